@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/state.h"
+#include "platform/clock.h"
+#include "platform/notifier.h"
+#include "platform/shell.h"
+#include "situational/situational_state.h"
+
+namespace pelune {
+
+// The shell's store of shared values, one of each type: registering a type twice cannot happen.
+struct AppState {
+  LastSessionTime last_session_time;
+  SituationalStateHandle situational;
+  SnoozedUntil snoozed_until{std::nullopt};
+  TrayRect tray_rect{std::nullopt};
+  SessionActive session_active{false};
+  LastTrayToggle last_tray_toggle{std::nullopt};
+};
+
+// The application handle: what the handlers and command bodies reach the desktop through.
+struct App {
+  Shell& shell;
+  Notifier& notifier;
+  const Clock& clock;
+  AppState& state;
+};
+
+}  // namespace pelune

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include "app/shared.h"
+#include "platform/clock.h"
+
+namespace pelune {
+
+struct Rect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// The shell's shared values, each a distinct handle type over its own lock.
+struct LastSessionTime : Shared<MonoInstant> {
+  using Shared::Shared;
+};
+struct SnoozedUntil : Shared<std::optional<MonoInstant>> {
+  using Shared::Shared;
+};
+struct TrayRect : Shared<std::optional<Rect>> {
+  using Shared::Shared;
+};
+struct SessionActive : Shared<bool> {
+  using Shared::Shared;
+};
+struct LastTrayToggle : Shared<std::optional<MonoInstant>> {
+  using Shared::Shared;
+};
+
+}  // namespace pelune

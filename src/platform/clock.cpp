@@ -1,0 +1,30 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+namespace pelune {
+
+LocalTime local_time_of(WallInstant t) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
+  const std::time_t tt = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  tzset();
+  localtime_r(&tt, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                   tm.tm_min,         tm.tm_sec,     tm.tm_wday};
+}
+
+MonoInstant SystemClock::mono_now() const { return std::chrono::steady_clock::now(); }
+
+WallInstant SystemClock::wall_now() const {
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+}
+
+LocalTime SystemClock::local_now() const { return local_time_of(wall_now()); }
+
+const Clock& system_clock() {
+  static const SystemClock clock;
+  return clock;
+}
+
+}  // namespace pelune

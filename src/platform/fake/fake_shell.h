@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/notifier.h"
+#include "platform/shell.h"
+
+namespace pelune {
+
+// Records every request; tests read the fields and the call log.
+class FakePanelWindow final : public PanelWindow {
+ public:
+  std::optional<bool> visible = false;  // nullopt: the query fails
+  std::optional<MonitorInfo> monitor = MonitorInfo{1920, 1080, 1};
+  std::optional<std::pair<std::int32_t, std::int32_t>> position;
+  std::optional<std::pair<double, double>> size;
+  std::vector<std::string> calls;
+
+  std::optional<bool> is_visible() override { return visible; }
+  void show() override {
+    calls.push_back("show");
+    if (visible) visible = true;
+  }
+  void hide() override {
+    calls.push_back("hide");
+    if (visible) visible = false;
+  }
+  void set_focus() override { calls.push_back("focus"); }
+  void set_position(std::int32_t x, std::int32_t y) override {
+    calls.push_back("position");
+    position = {x, y};
+  }
+  void set_size(double w, double h) override {
+    calls.push_back("size");
+    size = {w, h};
+  }
+  std::optional<MonitorInfo> current_monitor() override { return monitor; }
+};
+
+class FakeShell final : public Shell {
+ public:
+  // Holds the window "main" unless a test removes it.
+  std::unique_ptr<FakePanelWindow> main = std::make_unique<FakePanelWindow>();
+  std::vector<std::pair<std::string, nlohmann::json>> emitted;
+  std::vector<std::function<void()>> posted;
+  std::optional<int> exit_code;
+
+  PanelWindow* window(std::string_view label) override {
+    return label == "main" ? main.get() : nullptr;
+  }
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    emitted.emplace_back(std::string(event), payload);
+  }
+  bool post_to_main(std::function<void()> fn) override {
+    posted.push_back(std::move(fn));
+    return true;
+  }
+  void exit(int code) override { exit_code = code; }
+
+  // Runs what other threads posted, as the event loop would.
+  void run_posted() {
+    auto work = std::move(posted);
+    posted.clear();
+    for (auto& fn : work) fn();
+  }
+};
+
+class RecordingNotifier final : public Notifier {
+ public:
+  std::vector<std::pair<std::string, std::string>> shown;
+  void show(const std::string& title, const std::string& body) override {
+    std::lock_guard lock(mutex_);
+    shown.emplace_back(title, body);
+  }
+  std::vector<std::pair<std::string, std::string>> snapshot() const {
+    std::lock_guard lock(mutex_);
+    return shown;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+};
+
+}  // namespace pelune

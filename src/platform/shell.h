@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pelune {
+
+// The monitor a window is on: size in physical pixels and physical pixels per logical pixel.
+struct MonitorInfo {
+  double width = 0;
+  double height = 0;
+  double scale = 1;
+};
+
+// One window of the desktop shell. Requests drop their own failures.
+class PanelWindow {
+ public:
+  virtual ~PanelWindow() = default;
+  // nullopt when the query fails.
+  virtual std::optional<bool> is_visible() = 0;
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual void set_focus() = 0;
+  virtual void set_position(std::int32_t x, std::int32_t y) = 0;  // physical pixels
+  virtual void set_size(double width, double height) = 0;         // logical pixels
+  // nullopt when the shell knows no monitor for the window.
+  virtual std::optional<MonitorInfo> current_monitor() = 0;
+};
+
+// The desktop web-view shell as the core sees it.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // nullptr when there is no window with that label.
+  virtual PanelWindow* window(std::string_view label) = 0;
+  // Sends an event to every web view; failures are dropped.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Runs fn on the event-loop thread. False when it cannot be posted.
+  virtual bool post_to_main(std::function<void()> fn) = 0;
+  // Ends the event loop with this exit code.
+  virtual void exit(int code) = 0;
+};
+
+}  // namespace pelune

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Pelune needs.
+# Idempotent: does nothing when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake pkg-config git
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libssl-dev uuid-dev libcpp-httplib-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
+  libx11-dev libxss-dev
+  brotli libbrotli-dev
+  nodejs npm
+  # assets
+  sox libsox-fmt-mp3 lame librsvg2-bin
+  # tests: virtual desktop, input, screenshots, browser
+  xvfb xauth xdotool x11-utils trayer openbox dbus dbus-x11
+  imagemagick chromium
+  python3 python3-gi python3-dbus gir1.2-glib-2.0
+  procps psmisc ca-certificates
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  # nodejs may come from another repository (nodesource) and then bundles npm.
+  if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
+  if [ "$p" = nodejs ] && command -v node >/dev/null 2>&1; then continue; fi
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
