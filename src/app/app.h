@@ -8,6 +8,8 @@
 
 namespace pelune {
 
+class UpdaterFactory;  // updater/updater.h
+
 // The shell's store of shared values, one of each type: registering a type twice cannot happen.
 struct AppState {
   LastSessionTime last_session_time;
@@ -24,6 +26,9 @@ struct App {
   Notifier& notifier;
   const Clock& clock;
   AppState& state;
+  // Creates the updater for each update check; null when the shell offers none, which the check
+  // reports as an updater that cannot be created.
+  UpdaterFactory* updater_factory = nullptr;
 };
 
 }  // namespace pelune

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/window_event.h"
+
 namespace pelune {
 
 // The monitor a window is on: size in physical pixels and physical pixels per logical pixel.
@@ -29,6 +31,8 @@ class PanelWindow {
   virtual void set_size(double width, double height) = 0;         // logical pixels
   // nullopt when the shell knows no monitor for the window.
   virtual std::optional<MonitorInfo> current_monitor() = 0;
+  // Replaces the window's event handler. A window without native events drops it.
+  virtual void set_event_handler(WindowEventHandler handler) { (void)handler; }
 };
 
 // The desktop web-view shell as the core sees it.
@@ -43,6 +47,9 @@ class Shell {
   virtual bool post_to_main(std::function<void()> fn) = 0;
   // Ends the event loop with this exit code.
   virtual void exit(int code) = 0;
+  // Runs fn on a thread of its own, away from the event loop, and returns at once; nothing waits
+  // for it. A thread that cannot be started is a fatal error ("failed to spawn thread", 101).
+  virtual void spawn_task(std::function<void()> fn);
 };
 
 }  // namespace pelune

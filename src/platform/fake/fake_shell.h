@@ -22,6 +22,7 @@ class FakePanelWindow final : public PanelWindow {
   std::optional<std::pair<std::int32_t, std::int32_t>> position;
   std::optional<std::pair<double, double>> size;
   std::vector<std::string> calls;
+  WindowEventHandler event_handler;
 
   std::optional<bool> is_visible() override { return visible; }
   void show() override {
@@ -42,6 +43,15 @@ class FakePanelWindow final : public PanelWindow {
     size = {w, h};
   }
   std::optional<MonitorInfo> current_monitor() override { return monitor; }
+  void set_event_handler(WindowEventHandler handler) override {
+    event_handler = std::move(handler);
+  }
+  // Delivers an event as the backend would; false when no handler is registered.
+  bool fire(WindowEventKind kind) {
+    if (!event_handler) return false;
+    event_handler(WindowEvent{kind});
+    return true;
+  }
 };
 
 class FakeShell final : public Shell {
@@ -50,6 +60,7 @@ class FakeShell final : public Shell {
   std::unique_ptr<FakePanelWindow> main = std::make_unique<FakePanelWindow>();
   std::vector<std::pair<std::string, nlohmann::json>> emitted;
   std::vector<std::function<void()>> posted;
+  std::vector<std::function<void()>> tasks;
   std::optional<int> exit_code;
 
   PanelWindow* window(std::string_view label) override {
@@ -63,11 +74,18 @@ class FakeShell final : public Shell {
     return true;
   }
   void exit(int code) override { exit_code = code; }
+  // Keeps background tasks until the test runs them.
+  void spawn_task(std::function<void()> fn) override { tasks.push_back(std::move(fn)); }
 
   // Runs what other threads posted, as the event loop would.
   void run_posted() {
     auto work = std::move(posted);
     posted.clear();
+    for (auto& fn : work) fn();
+  }
+  void run_tasks() {
+    auto work = std::move(tasks);
+    tasks.clear();
     for (auto& fn : work) fn();
   }
 };
