@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "assets/asset_table.h"
+
+namespace pelune {
+
+inline constexpr std::string_view PRODUCT_NAME = "Pelune";
+inline constexpr std::string_view APP_VERSION = "0.4.0";
+inline constexpr std::string_view APP_IDENTIFIER = "com.pelune.breathing";
+
+// The page's own origin: the shell serves the asset table under this custom scheme and host.
+inline constexpr std::string_view APP_SCHEME = "pelune";
+inline constexpr std::string_view APP_ORIGIN = "pelune://localhost";
+
+struct AppIdentity {
+  std::string_view product_name = PRODUCT_NAME;
+  std::string_view version = APP_VERSION;
+  std::string_view identifier = APP_IDENTIFIER;
+};
+
+struct PackageVersion {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string_view pre_release;  // empty: none
+  std::string_view build;        // empty: none
+};
+
+struct PackageInfo {
+  std::string_view name = "Pelune";
+  PackageVersion version{0, 4, 0, {}, {}};
+  std::string_view short_name = "pelune";
+  std::string_view description =
+      "A privacy-first breathing and mindfulness app for macOS and Windows.";
+  std::string_view authors = "Pelune";  // shown nowhere
+};
+
+// The panel window. Only these values differ from a plain shell window; everything else keeps the
+// toolkit's default (no position: the panel is placed before each showing).
+struct WindowSettings {
+  std::string_view label = "main";
+  std::string_view page = "index.html";  // served as INDEX_KEY
+  std::string_view title = "Pelune";
+  double width = 460;   // logical pixels (PANEL_WIDTH)
+  double height = 640;  // logical pixels (PANEL_HEIGHT)
+  bool resizable = false;
+  // Window and web view paint no background: an RGBA visual and a transparent view background.
+  bool transparent = true;
+  bool visible = false;
+  bool decorations = false;
+  bool always_on_top = true;
+  bool skip_taskbar = false;  // keeps its taskbar entry while shown
+  bool shadow = true;
+};
+
+// The web view's security settings.
+struct SecuritySettings {
+  std::optional<std::string_view> content_security_policy;  // none is added to served pages
+  bool file_access = false;     // the page loads only what the asset table holds
+  bool isolation_page = false;  // the page calls the bridge directly
+  bool global_api = false;      // no shell object on the page; the bundle brings its own client
+};
+
+// One group of the shell's own requests granted to the page, as request names
+// ("event.listen", "app.version", "opener.open_url", ...).
+struct PermissionGroup {
+  std::string_view name;
+  std::vector<std::string_view> requests;
+};
+
+// The shell's own requests the page may make. Every grant names window "main" and holds for the
+// app's own pages only: check is_app_origin(page URI) for every call first.
+// The program's own commands (handle_invoke) lie outside this set.
+struct PermissionSet {
+  std::vector<std::string_view> windows;
+  std::vector<PermissionGroup> groups;
+
+  // True when the page of window `window_label` may make the shell request `shell_request`
+  // (exact, case-sensitive name). Notifications, global shortcuts and window changes other than
+  // toggling maximise are never granted.
+  bool allows(std::string_view shell_request, std::string_view window_label) const;
+};
+
+// The permission set built into the program.
+PermissionSet default_permission_set();
+
+// True for a page of the app's own origin: "pelune://localhost" followed by nothing, "/", "?" or
+// "#". Any other page (remote, file:, another host or port) gets every call refused.
+bool is_app_origin(std::string_view page_uri);
+
+// The URL opener's allow-list: "mailto:*", "tel:*", "http://*" and "https://*" (case as written).
+bool url_openable(std::string_view url);
+
+struct AppContext {
+  AppIdentity identity;
+  PackageInfo package;
+  WindowSettings window;
+  SecuritySettings security;
+  PermissionSet permissions;
+  std::string_view update_endpoint;  // HTTPS address of latest.json, fixed at build time
+  // 32 × 32 PNG of the application icon for windows that set none; the shell decodes it.
+  std::span<const std::uint8_t> default_window_icon_png;
+  const AssetTable* assets = nullptr;  // never null in a built context
+};
+
+// The update feed address this program was built with (CMake cache PELUNE_UPDATE_ENDPOINT).
+std::string_view update_endpoint();
+
+// Builds the context from constants; reads no file. The table must outlive the context.
+AppContext build_app_context(const AssetTable& assets,
+                             std::span<const std::uint8_t> default_window_icon_png = {});
+
+}  // namespace pelune
