@@ -1,0 +1,144 @@
+#include "situational/collectors.h"
+
+#include <system_error>
+#include <thread>
+
+#include "situational/app_name.h"
+
+namespace pelune {
+namespace {
+
+std::uint64_t whole_minutes_between(MonoInstant since, MonoInstant now) {
+  return whole_seconds_between(since, now) / 60;
+}
+
+}  // namespace
+
+void idle_cycle(const SituationalStateHandle& handle, ActivityProbe& probe, const Clock& clock,
+                IdleSamplerState& own) {
+  const std::optional<InputTicks> ticks = probe.input_ticks();
+  const MonoInstant now = clock.mono_now();
+  std::uint64_t continuous_min = 0;
+  if (ticks) {
+    // Unsigned 32-bit on purpose: stays right when the tick counter wrapped since the input.
+    const std::uint32_t idle_ms = ticks->now - ticks->last_input;
+    const std::uint64_t idle_secs = idle_ms / 1000;
+    if (idle_secs >= IDLE_AWAY_SECS) {
+      own.away = true;
+    } else {
+      if (own.away) own.stretch_start = now;
+      own.away = false;
+      continuous_min = whole_minutes_between(own.stretch_start, now);
+    }
+  } else {
+    // An unanswered query counts as activity.
+    if (own.away) own.stretch_start = now;
+    own.away = false;
+    continuous_min = whole_minutes_between(own.stretch_start, now);
+  }
+  handle.update([&](SituationalState& s) {
+    s.screen_session_start = own.stretch_start;
+    s.continuous_screen_min = continuous_min;
+  });
+}
+
+void foreground_cycle(const SituationalStateHandle& handle, ActivityProbe& probe,
+                      const Clock& clock, ForegroundSamplerState& own) {
+  const MonoInstant now = clock.mono_now();
+  while (!own.switch_times.empty() &&
+         whole_seconds_between(own.switch_times.front(), now) > APP_SWITCH_WINDOW_SECS) {
+    own.switch_times.pop_front();
+  }
+
+  std::optional<std::string> name;
+  if (auto path = probe.foreground_image_path()) name = app_name_from_image_path(*path);
+
+  if (name) {
+    if (!own.previous_app) {
+      own.app_since = now;
+    } else if (*own.previous_app != *name) {
+      own.switch_times.push_back(now);
+      own.app_since = now;
+    }
+    own.previous_app = name;
+  }
+  const std::uint64_t minutes = own.previous_app ? whole_minutes_between(own.app_since, now) : 0;
+  const auto switches = static_cast<std::uint32_t>(own.switch_times.size());
+
+  handle.update([&](SituationalState& s) {
+    s.current_app = std::move(name);
+    s.app_switches_30min = switches;
+    s.minutes_in_current_app = minutes;
+  });
+}
+
+void minute_reset_cycle(const SituationalStateHandle& handle) {
+  handle.update([](SituationalState& s) { s.pace_per_minute = 0; });
+}
+
+bool is_after_hours(const LocalTime& t) {
+  const bool weekend = t.weekday == 0 || t.weekday == 6;
+  return t.hour < WORK_FIRST_HOUR || t.hour > WORK_LAST_HOUR || weekend;
+}
+
+void clock_cycle(const SituationalStateHandle& handle, const Clock& clock) {
+  const LocalTime local = clock.local_now();
+  const LocalDate date = local_date_of(local);
+  const bool after_hours = is_after_hours(local);
+  handle.update([&](SituationalState& s) {
+    if (s.today != date) {
+      s.cumulative_meeting_min_today = 0;
+      s.daily_event_count = 0;
+      s.today = date;
+    }
+    s.after_hours = after_hours;
+    recompute_situational_score(s, clock);
+  });
+}
+
+void idle_collector(SituationalStateHandle handle, ActivityProbe& probe, const Clock& clock) {
+  IdleSamplerState own{clock.mono_now(), false};
+  for (;;) {
+    std::this_thread::sleep_for(IDLE_PERIOD);
+    idle_cycle(handle, probe, clock, own);
+  }
+}
+
+void foreground_app_collector(SituationalStateHandle handle, ActivityProbe& probe,
+                              const Clock& clock) {
+  ForegroundSamplerState own{{}, std::nullopt, clock.mono_now()};
+  for (;;) {
+    std::this_thread::sleep_for(FOREGROUND_PERIOD);
+    foreground_cycle(handle, probe, clock, own);
+  }
+}
+
+void minute_counter_reset(SituationalStateHandle handle) {
+  for (;;) {
+    std::this_thread::sleep_for(MINUTE_PERIOD);
+    minute_reset_cycle(handle);
+  }
+}
+
+void clock_collector(SituationalStateHandle handle, const Clock& clock) {
+  for (;;) {
+    std::this_thread::sleep_for(CLOCK_PERIOD);
+    clock_cycle(handle, clock);
+  }
+}
+
+std::expected<void, std::string> spawn_collectors(SituationalStateHandle handle,
+                                                  ActivityProbe& probe, const Clock& clock) {
+  handle.update([&](SituationalState& s) { recompute_situational_score(s, clock); });
+  try {
+    std::thread(idle_collector, handle, std::ref(probe), std::cref(clock)).detach();
+    std::thread(foreground_app_collector, handle, std::ref(probe), std::cref(clock)).detach();
+    std::thread(minute_counter_reset, handle).detach();
+    std::thread(clock_collector, handle, std::cref(clock)).detach();
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string("failed to start an activity sampler thread: ") + e.what());
+  }
+  return {};
+}
+
+}  // namespace pelune
