@@ -12,6 +12,8 @@
 
 namespace pelune {
 
+bool is_onboarded();  // config/config.h
+
 inline constexpr double PANEL_WIDTH = 460;    // logical pixels
 inline constexpr double PANEL_HEIGHT = 640;   // logical pixels
 inline constexpr double PANEL_MARGIN = 8;     // logical pixels
@@ -40,11 +42,15 @@ std::int32_t round_to_i32(double v);
 // Event-loop thread only.
 void toggle_panel(App& app);
 
+// Answers whether onboarding is finished; asked afresh at every focus loss.
+using OnboardedQuery = std::function<bool()>;
+
 // Registers on_main_window_event as the panel window's handler; nothing without a window.
-void install_panel_window_handler(App& app);
+// The handler keeps its own copy of app.
+void install_panel_window_handler(App& app, OnboardedQuery onboarded = is_onboarded);
 
 // Hides the panel on focus loss, once onboarding is done and no practice runs.
-void on_main_window_event(App& app, const WindowEvent& event);
+void on_main_window_event(App& app, const WindowEvent& event, const OnboardedQuery& onboarded);
 
 // A second launch: focuses the visible panel, else toggles it.
 void on_second_instance(App& app);
