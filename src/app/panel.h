@@ -7,12 +7,12 @@
 
 #include "app/app.h"
 #include "app/state.h"
+#include "config/config.h"
 #include "platform/shell.h"
 #include "platform/window_event.h"
 
 namespace pelune {
 
-bool is_onboarded();  // config/config.h
 
 inline constexpr double PANEL_WIDTH = 460;    // logical pixels
 inline constexpr double PANEL_HEIGHT = 640;   // logical pixels

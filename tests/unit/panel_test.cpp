@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "panel_fixture.h"
+#include "records_fixture.h"
 
 namespace pelune {
 namespace {
@@ -217,6 +218,24 @@ TEST(FocusLoss, TrayClickRightAfterIsSwallowedThenNextClickShows) {
   toggle_panel(f.app);
   EXPECT_EQ(f.window().visible, true);
   EXPECT_EQ(f.shown_events(), 2);
+}
+
+class FocusLossConfigTest : public testing::RecordsTest {};
+
+TEST_F(FocusLossConfigTest, ReadsTheConfigurationFileAtEveryFocusLoss) {
+  const std::pair<const char*, bool> files[] = {
+      {R"({"onboarded": true})", true},
+      {R"({"onboarded": false})", false},
+      {"not json", false},  // unreadable: treated as not onboarded, the panel stays
+  };
+  AppFixture f;
+  install_panel_window_handler(f.app);
+  for (const auto& [text, hides] : files) {
+    write("pelune_config.json", text);
+    f.window().visible = true;
+    f.window().fire(WindowEventKind::FocusLost);
+    EXPECT_EQ(f.window().visible, !hides) << text;
+  }
 }
 
 TEST(SecondInstance, FocusesVisiblePanelOnly) {
