@@ -17,6 +17,7 @@ echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DPELUNE_WERROR=ON -DPELUNE_SANITIZE=ON -DPELUNE_UNIT_ONLY=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs" --target pelune_unit_tests
+# One process for the whole suite: sanitizer start-up per test case costs more than the tests.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
+  build-asan/tests/unit/pelune_unit_tests --gtest_brief=1
 echo "== all tests passed"
