@@ -3,8 +3,9 @@
 #include "analytics/event_log.h"
 #include "analytics/pss4.h"
 #include "config/data_dir.h"
-#include "json/json_text.h"
+#include "json/json_scan.h"
 #include "json/jsonl_reader.h"
+#include "json/time_text.h"
 #include "json/utf8.h"
 
 namespace pelune {
@@ -12,42 +13,40 @@ namespace {
 
 // Picks type, ts and meta.score of one line without building it. A repeated member counts by
 // its last value, as a parsed object would hold it.
-class Pss4LineSax : public AcceptAllSax {
+class Pss4LineScan final : public JsonScanHandler {
  public:
   bool is_pss4 = false;
   std::optional<std::string> ts;
   std::optional<std::uint64_t> score;
 
-  bool null() { return scalar(); }
-  bool boolean(bool) { return scalar(); }
-  bool number_integer(number_integer_t) { return scalar(); }  // only negative values arrive here
-  bool number_unsigned(number_unsigned_t v) {
+  bool null() override { return scalar(); }
+  bool boolean(bool) override { return scalar(); }
+  bool number(JsonNumberKind kind, std::uint64_t v) override {
     if (!scalar()) return false;
-    if (in_meta() && at_score_) score = v;
+    if (in_meta() && at_score_ && kind == JsonNumberKind::Unsigned) score = v;
     return true;
   }
-  bool number_float(number_float_t, const string_t&) { return scalar(); }
-  bool string(string_t& v) {
+  bool string(std::string_view v) override {
     if (!scalar()) return false;
     if (depth_ == 1 && top_ == Top::Type) is_pss4 = v == EVENT_PSS4;
-    if (depth_ == 1 && top_ == Top::Ts) ts = std::move(v);
+    if (depth_ == 1 && top_ == Top::Ts) ts = std::string(v);
     return true;
   }
-  bool start_object(std::size_t) {
+  bool start_object() override {
     value_starts();
     if (depth_ == 1 && top_ == Top::Meta) meta_depth_ = 2;
     ++depth_;
     return true;
   }
-  bool start_array(std::size_t) {
+  bool start_array() override {
     if (depth_ == 0) return false;  // not an object: not a record
     value_starts();
     ++depth_;
     return true;
   }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(string_t& k) {
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(std::string_view k) override {
     if (depth_ == 1) {
       top_ = k == "type" ? Top::Type : k == "ts" ? Top::Ts : k == "meta" ? Top::Meta : Top::Other;
     } else if (in_meta()) {
@@ -91,8 +90,8 @@ class Pss4LineSax : public AcceptAllSax {
   bool at_score_ = false;
 };
 
-std::string history_date(const std::string& ts) {
-  if (const auto instant = parse_rfc3339(ts)) return local_date_string(*instant);
+std::string history_date(const std::string& ts, LocalDateFormatter& local_date) {
+  if (const auto instant = parse_rfc3339(ts)) return local_date(*instant);
   return std::string(utf8_prefix(ts, 10));
 }
 
@@ -102,11 +101,13 @@ std::vector<Pss4HistoryEntry> pss4_history() {
   std::vector<Pss4HistoryEntry> history;
   const auto dir = app_data_dir();
   if (!dir) return history;
+  JsonScanner scanner;
+  LocalDateFormatter local_date;  // the time zone of this call
   for_each_jsonl_line(*dir / EVENTS_FILE_NAME, [&](std::string_view line) {
-    Pss4LineSax sax;
-    if (!sax_parse_text(trim_unicode_whitespace(line), sax)) return;
-    if (!sax.is_pss4 || !sax.score || !sax.ts) return;
-    history.push_back({history_date(*sax.ts), static_cast<std::uint8_t>(*sax.score % 256)});
+    Pss4LineScan record;
+    if (!scanner.scan(trim_unicode_whitespace(line), record)) return;
+    if (!record.is_pss4 || !record.score || !record.ts) return;
+    history.push_back({history_date(*record.ts, local_date), static_cast<std::uint8_t>(*record.score % 256)});
   });
   return history;
 }

@@ -4,6 +4,7 @@
 
 #include "config/data_dir.h"
 #include "config/file_io.h"
+#include "json/json_scan.h"
 #include "json/json_text.h"
 #include "json/jsonl_reader.h"
 #include "telemetry/gate.h"
@@ -13,21 +14,19 @@ namespace {
 
 // Finds whether a line is an object whose member "completed" is true, without building it.
 // A repeated member counts by its last value, as a parsed object would hold it.
-class CompletedSax : public AcceptAllSax {
+class CompletedScan final : public JsonScanHandler {
  public:
   bool completed = false;
 
-  bool null() { return scalar(false); }
-  bool boolean(bool v) { return scalar(v); }
-  bool number_integer(number_integer_t) { return scalar(false); }
-  bool number_unsigned(number_unsigned_t) { return scalar(false); }
-  bool number_float(number_float_t, const string_t&) { return scalar(false); }
-  bool string(string_t&) { return scalar(false); }
-  bool start_object(std::size_t) { return open(); }
-  bool start_array(std::size_t) { return depth_ != 0 && open(); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(string_t& k) {
+  bool null() override { return scalar(false); }
+  bool boolean(bool v) override { return scalar(v); }
+  bool number(JsonNumberKind, std::uint64_t) override { return scalar(false); }
+  bool string(std::string_view) override { return scalar(false); }
+  bool start_object() override { return open(); }
+  bool start_array() override { return depth_ != 0 && open(); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(std::string_view k) override {
     if (depth_ == 1) at_completed_ = k == "completed";
     return true;
   }
@@ -90,11 +89,12 @@ SessionStats get_session_stats() {
   SessionStats stats;
   const auto dir = app_data_dir();
   if (!dir) return stats;
+  JsonScanner scanner;
   for_each_jsonl_line(*dir / SESSIONS_FILE_NAME, [&](std::string_view line) {
     saturating_increment(stats.total);  // counted before parsing: a bad line counts too
     // The line untrimmed: white space that JSON does not allow makes it unparsable.
-    CompletedSax sax;
-    if (sax_parse_text(line, sax) && sax.completed) saturating_increment(stats.completed);
+    CompletedScan record;
+    if (scanner.scan(line, record) && record.completed) saturating_increment(stats.completed);
   });
   return stats;
 }

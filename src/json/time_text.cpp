@@ -1,5 +1,7 @@
 #include "json/time_text.h"
 
+#include <time.h>
+
 #include <cstdio>
 
 namespace pelune {
@@ -111,6 +113,29 @@ std::optional<WallInstant> parse_rfc3339(std::string_view s) {
   if (sec == 60) sec = 59;
   const auto local = sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec};
   return WallInstant{local - minutes{offset_min}} + nanoseconds{nanos};
+}
+
+LocalDateFormatter::LocalDateFormatter() { ::tzset(); }
+
+std::string LocalDateFormatter::operator()(WallInstant t) {
+  const long long secs = floor<seconds>(t).time_since_epoch().count();
+  if (secs >= day_start_ && secs < day_end_) return day_text_;
+  const time_t tt = static_cast<time_t>(secs);
+  tm local{};
+  if (!::localtime_r(&tt, &local)) return local_date_string(t);
+  std::string text = date_text(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  // Keep the day only when its offset holds from its first to its last second, so a day with a
+  // change of offset is looked up instant by instant.
+  const long long start = secs - (local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec);
+  const long long end = start + 86400;
+  tm edge{};
+  const time_t first = static_cast<time_t>(start), last = static_cast<time_t>(end - 1);
+  const bool steady = ::localtime_r(&first, &edge) && edge.tm_gmtoff == local.tm_gmtoff &&
+                      ::localtime_r(&last, &edge) && edge.tm_gmtoff == local.tm_gmtoff;
+  day_start_ = steady ? start : 0;
+  day_end_ = steady ? end : 0;
+  day_text_ = text;
+  return text;
 }
 
 std::string local_date_string(WallInstant t) {

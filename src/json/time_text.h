@@ -22,4 +22,17 @@ std::string date_text(int year, int month, int day);
 // Local calendar date "%Y-%m-%d" of an instant in the current time zone (honours TZ).
 std::string local_date_string(WallInstant t);
 
+// Local dates of many instants in the time zone current at construction: one zone lookup per
+// local day met rather than per instant, for readers that date every line of a file.
+class LocalDateFormatter {
+ public:
+  LocalDateFormatter();
+  std::string operator()(WallInstant t);
+
+ private:
+  long long day_start_ = 0;  // UTC seconds of the cached local day [start, end)
+  long long day_end_ = 0;
+  std::string day_text_;
+};
+
 }  // namespace pelune

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json_scan.h"
 #include "json/json_text.h"
 #include "json/jsonl_reader.h"
 #include "json/time_text.h"
@@ -189,6 +190,85 @@ TEST_F(JsonlReaderTest, MissingFileOrDirectoryGivesNothing) {
   for_each_jsonl_line(file("missing.jsonl"), [&](std::string_view) { ++calls; });
   for_each_jsonl_line(root(), [&](std::string_view) { ++calls; });
   EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace pelune
+
+namespace pelune {
+namespace {
+
+// Records every event as text, to compare with what nlohmann's parser reads.
+class TraceScan final : public JsonScanHandler {
+ public:
+  std::string trace;
+  bool null() override { return add("null"); }
+  bool boolean(bool v) override { return add(v ? "true" : "false"); }
+  bool number(JsonNumberKind kind, std::uint64_t v) override {
+    return add(kind == JsonNumberKind::Unsigned ? "u" + std::to_string(v)
+               : kind == JsonNumberKind::Negative ? "neg" : "float");
+  }
+  bool string(std::string_view v) override { return add("s:" + std::string(v)); }
+  bool start_object() override { return add("{"); }
+  bool key(std::string_view k) override { return add("k:" + std::string(k)); }
+  bool end_object() override { return add("}"); }
+  bool start_array() override { return add("["); }
+  bool end_array() override { return add("]"); }
+
+ private:
+  bool add(const std::string& s) {
+    trace += s + " ";
+    return true;
+  }
+};
+
+TEST(JsonScanner, AcceptsExactlyWhatTheJsonParserAccepts) {
+  const std::vector<std::string> texts = {
+      "{}", "[]", " \t\r\n{ } \n", "0", "-0", "1.5", "-1e3", "1E+2", "18446744073709551615",
+      "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "1e400", "-1e400",
+      "true", "false", "null", R"("a\"\\\/\b\f\n\r\tz")", R"("\u00e9\u20ac\ud83d\ude00")",
+      R"({"a":[1,{"b":null,"c":[true,false]}],"d":"e"})", R"({"k\u0065y":1})",
+      R"([1,[2,[3,[4]]]])", "\"é😀\"",
+      // rejected
+      "", " ", "{", "}", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "{\"a\":}",
+      "[1 2]", "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x1", "tru", "nul", "True", "NaN",
+      "\"a", "\"\\x\"", "\"\\u12\"", "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"",
+      "\"a\tb\"", "\"a\x01\"", "{}{}", "{} x", "{}\f", "[1]]", "[[1]", "{\"a\":1}}",
+      "// c\n{}", "{\"a\":1 /* c */}", "'a'", "\xEF\xBB\xBF{}",
+  };
+  JsonScanner scanner;
+  for (const auto& text : texts) {
+    const bool parsed = json::accept(text) && !text.starts_with("\xEF\xBB\xBF");
+    TraceScan trace;
+    EXPECT_EQ(scanner.scan(text, trace), parsed) << text;
+  }
+}
+
+TEST(JsonScanner, ReportsUnescapedTextsAndNumberKinds) {
+  JsonScanner scanner;
+  TraceScan trace;
+  ASSERT_TRUE(scanner.scan(
+      R"({"k\u0065y":["\u00e9\ud83d\ude00\n",7,-7,7.0,1e2,18446744073709551616,{}]})", trace));
+  EXPECT_EQ(trace.trace, "{ k:key [ s:é😀\n u7 neg float float float { } ] } ");
+}
+
+TEST(JsonScanner, StopsWhenTheHandlerSaysSo) {
+  class StopAtKey final : public JsonScanHandler {
+   public:
+    int events = 0;
+    bool null() override { return ++events; }
+    bool boolean(bool) override { return ++events; }
+    bool number(JsonNumberKind, std::uint64_t) override { return ++events; }
+    bool string(std::string_view) override { return ++events; }
+    bool start_object() override { return ++events; }
+    bool key(std::string_view) override { return ++events, false; }
+    bool end_object() override { return ++events; }
+    bool start_array() override { return ++events; }
+    bool end_array() override { return ++events; }
+  } stop;
+  JsonScanner scanner;
+  EXPECT_FALSE(scanner.scan(R"({"a":1,"b":2})", stop));
+  EXPECT_EQ(stop.events, 2);
 }
 
 }  // namespace
