@@ -18,7 +18,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils trayer openbox dbus dbus-x11
   imagemagick chromium
   python3 python3-gi python3-dbus gir1.2-glib-2.0
-  procps psmisc ca-certificates
+  procps psmisc ca-certificates tzdata
 )
 
 missing=()

@@ -185,6 +185,16 @@ TEST_F(ConfigTest, SaveKeepsTheFileMode) {
   EXPECT_TRUE(is_onboarded());
 }
 
+TEST_F(ConfigTest, SaveThroughASymbolicLinkKeepsTheLink) {
+  std::filesystem::create_directories(data_dir());
+  std::ofstream(root() / "real.json") << "{}";
+  std::filesystem::create_symlink(root() / "real.json", file("pelune_config.json"));
+  ASSERT_TRUE(mark_onboarded().has_value());
+  EXPECT_TRUE(std::filesystem::is_symlink(file("pelune_config.json")));
+  EXPECT_TRUE(is_onboarded());
+  EXPECT_EQ(read("pelune_config.json").substr(0, 2), "{\n");
+}
+
 TEST_F(ConfigTest, SaveStoppedBeforeTheRenameLeavesThePreviousFile) {
   ASSERT_TRUE(save_config(onboarded_only()).has_value());
   const std::string before = read("pelune_config.json");
