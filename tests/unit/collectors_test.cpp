@@ -273,6 +273,9 @@ TEST(SpawnCollectors, ScoresOnceBeforeTheFirstCycle) {
   // The sampler threads outlive the test: they hold these for the rest of the process.
   static FakeClock clock;
   static FakeProbe probe;
+  // A fixed local time keeps the clock thread away from the environment (tzset) that other
+  // tests in this process change.
+  clock.set_local(LocalTime{2026, 3, 2, 10, 0, 0, 1});
   SituationalStateHandle handle(new_situational_state(clock));
   ASSERT_EQ(handle.get().interval_min, 90u);
   ASSERT_TRUE(spawn_collectors(handle, probe, clock).has_value());
