@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/panel.h"
-#include "analytics/event_log.h"
+#include "reminder/reminder.h"
 #include "updater/update_check.h"
 
 namespace pelune {
@@ -52,8 +52,7 @@ void on_menu_event(App& app, const MenuEvent& event) {
     toggle_panel(app);
   } else if (id == MENU_SNOOZE_1H) {
     // Stores the deadline, then logs "snooze_started"; a failed log leaves the snooze in place.
-    app.state.snoozed_until.set(app.clock.mono_now() + std::chrono::minutes(TRAY_SNOOZE_MINUTES));
-    (void)append_event(EVENT_SNOOZE_STARTED, snooze_started_meta(TRAY_SNOOZE_MINUTES), app.clock);
+    snooze_for_minutes(app.state.snoozed_until, TRAY_SNOOZE_MINUTES, app.clock);
   } else if (id == MENU_CHECK_UPDATES) {
     app.shell.spawn_task([app] { run_update_check(app, true); });
   } else if (id == MENU_QUIT) {
