@@ -13,10 +13,9 @@
 
 namespace pelune {
 
-
-inline constexpr double PANEL_WIDTH = 460;    // logical pixels
-inline constexpr double PANEL_HEIGHT = 640;   // logical pixels
-inline constexpr double PANEL_MARGIN = 8;     // logical pixels
+inline constexpr double PANEL_WIDTH = 460;       // logical pixels
+inline constexpr double PANEL_HEIGHT = 640;      // logical pixels
+inline constexpr double PANEL_MARGIN = 8;        // logical pixels
 inline constexpr double TASKBAR_ALLOWANCE = 48;  // logical pixels
 inline constexpr std::chrono::milliseconds RESHOW_GUARD_MS{250};
 inline constexpr std::chrono::milliseconds FIRST_SHOW_DELAY_MS{900};

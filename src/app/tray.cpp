@@ -32,8 +32,7 @@ TrayIconSpec tray_icon_spec() {
 
 std::expected<void, std::string> build_tray(App& app, TrayHost& host) {
   return host.create_tray_icon(
-      tray_icon_spec(),
-      [app](const TrayEvent& event) mutable { on_tray_icon_event(app, event); },
+      tray_icon_spec(), [app](const TrayEvent& event) mutable { on_tray_icon_event(app, event); },
       [app](const MenuEvent& event) mutable { on_menu_event(app, event); });
 }
 

@@ -37,7 +37,8 @@ class FeedUpdater final : public Updater {
       return std::unexpected(std::string("the release document has no version"));
     }
     auto offered = parse_feed_version(version_field->get<std::string>());
-    if (!offered) return std::unexpected("the release document's version is invalid: " + offered.error());
+    if (!offered)
+      return std::unexpected("the release document's version is invalid: " + offered.error());
 
     std::optional<std::string> notes;
     if (const auto n = doc.find("notes"); n != doc.end() && !n->is_null()) {
@@ -56,8 +57,7 @@ class FeedUpdater final : public Updater {
     if (const auto p = doc.find("platforms"); p != doc.end()) return p->is_object();
     const auto url = doc.find("url");
     const auto signature = doc.find("signature");
-    return url != doc.end() && url->is_string() && signature != doc.end() &&
-           signature->is_string();
+    return url != doc.end() && url->is_string() && signature != doc.end() && signature->is_string();
   }
 
   HttpClient& http_;

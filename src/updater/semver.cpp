@@ -20,7 +20,8 @@ bool is_identifier(std::string_view s) {
 // A numeric field: digits without a leading zero, within 64 bits.
 std::expected<std::uint64_t, std::string> parse_number(std::string_view s, std::string_view what) {
   if (!is_digits(s)) return std::unexpected(std::string(what) + " is not a number");
-  if (s.size() > 1 && s[0] == '0') return std::unexpected(std::string(what) + " has a leading zero");
+  if (s.size() > 1 && s[0] == '0')
+    return std::unexpected(std::string(what) + " has a leading zero");
   std::uint64_t v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size()) {
@@ -61,7 +62,8 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
     v.build = split_dots(core.substr(plus + 1));
     core = core.substr(0, plus);
     for (const auto& id : v.build) {
-      if (!is_identifier(id)) return std::unexpected("invalid build metadata in \"" + std::string(text) + "\"");
+      if (!is_identifier(id))
+        return std::unexpected("invalid build metadata in \"" + std::string(text) + "\"");
     }
   }
   if (const std::size_t dash = core.find('-'); dash != std::string_view::npos) {

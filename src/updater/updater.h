@@ -37,8 +37,9 @@ class UpdaterFactory {
 // The real updater: a GET of `endpoint` (an https URL of latest.json) through `http`, compared
 // with `running_version`. Fails when the endpoint is not https or the version is no semantic
 // version. `http` must outlive the updater and allow sends from several threads at once.
-std::expected<std::unique_ptr<Updater>, std::string> make_feed_updater(
-    HttpClient& http, std::string endpoint, std::string running_version);
+std::expected<std::unique_ptr<Updater>, std::string> make_feed_updater(HttpClient& http,
+                                                                       std::string endpoint,
+                                                                       std::string running_version);
 
 // Creates a feed updater for every check from fixed settings.
 class FeedUpdaterFactory final : public UpdaterFactory {

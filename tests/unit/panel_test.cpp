@@ -38,7 +38,9 @@ TEST(PanelPosition, Table) {
        {1920, 700, 1},
        Rect{1000, 100, 20, 20},
        {780, 52}},
-      {"icon exactly at half height counts as upper", {1920, 1400, 1}, Rect{1000, 690, 20, 20},
+      {"icon exactly at half height counts as upper",
+       {1920, 1400, 1},
+       Rect{1000, 690, 20, 20},
        {780, 718}},
       {"icon near the left edge: left clamp", {1920, 1080, 1}, Rect{0, 1050, 20, 20}, {8, 402}},
       {"narrow monitor: left margin", {700, 1440, 1.5}, std::nullopt, {12, 396}},
@@ -54,9 +56,15 @@ TEST(PanelPosition, Table) {
 
 TEST(PanelPosition, RoundingAndSaturation) {
   const std::pair<double, std::int32_t> cases[] = {
-      {1452.5, 1453},     {-1452.5, -1453},  {2.4999, 2},
-      {-2.5, -3},         {NaN, 0},          {3e9, I32_MAX},
-      {-3e9, I32_MIN},    {INFINITY, I32_MAX}, {-INFINITY, I32_MIN},
+      {1452.5, 1453},
+      {-1452.5, -1453},
+      {2.4999, 2},
+      {-2.5, -3},
+      {NaN, 0},
+      {3e9, I32_MAX},
+      {-3e9, I32_MIN},
+      {INFINITY, I32_MAX},
+      {-INFINITY, I32_MIN},
       {2147483646.6, I32_MAX},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(round_to_i32(in), out) << in;

@@ -14,10 +14,26 @@ SemVer must_parse(std::string_view text) {
 TEST(SemVer, PrecedenceTable) {
   // Each row is strictly below the next (the semver.org examples and the numeric rules).
   const char* ascending[] = {
-      "0.3.9",         "0.4.0-alpha",   "0.4.0-alpha.1", "0.4.0-alpha.beta", "0.4.0-beta",
-      "0.4.0-beta.2",  "0.4.0-beta.11", "0.4.0-rc.1",    "0.4.0",            "0.4.1",
-      "0.10.0",        "1.0.0-0",       "1.0.0-9",       "1.0.0-10",         "1.0.0-a",
-      "1.0.0",         "1.9.0",         "1.10.0",        "1.11.0",           "2.0.0",
+      "0.3.9",
+      "0.4.0-alpha",
+      "0.4.0-alpha.1",
+      "0.4.0-alpha.beta",
+      "0.4.0-beta",
+      "0.4.0-beta.2",
+      "0.4.0-beta.11",
+      "0.4.0-rc.1",
+      "0.4.0",
+      "0.4.1",
+      "0.10.0",
+      "1.0.0-0",
+      "1.0.0-9",
+      "1.0.0-10",
+      "1.0.0-a",
+      "1.0.0",
+      "1.9.0",
+      "1.10.0",
+      "1.11.0",
+      "2.0.0",
       "18446744073709551615.0.0",
   };
   for (std::size_t i = 0; i < std::size(ascending); ++i) {
@@ -43,9 +59,25 @@ TEST(SemVer, LongNumericPreReleaseComparesNumerically) {
 
 TEST(SemVer, RejectsInvalid) {
   const char* invalid[] = {
-      "",        "1",          "1.2",     "1.2.3.4",  "01.2.3",  "1.02.3", "1.2.03",
-      "1.2.3-",  "1.2.3-01",   "1.2.3-a..b", "1.2.3+", "1.2.3+a_b", "a.b.c", " 1.2.3",
-      "1.2.3 ",  "v1.2.3",     "-1.2.3",  "1.2.-3",   "18446744073709551616.0.0",
+      "",
+      "1",
+      "1.2",
+      "1.2.3.4",
+      "01.2.3",
+      "1.02.3",
+      "1.2.03",
+      "1.2.3-",
+      "1.2.3-01",
+      "1.2.3-a..b",
+      "1.2.3+",
+      "1.2.3+a_b",
+      "a.b.c",
+      " 1.2.3",
+      "1.2.3 ",
+      "v1.2.3",
+      "-1.2.3",
+      "1.2.-3",
+      "18446744073709551616.0.0",
   };
   for (const char* text : invalid) EXPECT_FALSE(parse_semver(text).has_value()) << text;
 }

@@ -86,7 +86,8 @@ TEST(TrayIconEvent, StoresRectFromEveryEventTogglesOnLeftRelease) {
       {"right release", click(MouseButton::Right, MouseButtonState::Up, r), false},
       {"right press", click(MouseButton::Right, MouseButtonState::Down, r), false},
       {"middle release", click(MouseButton::Middle, MouseButtonState::Up, r), false},
-      {"double click", {TrayEventKind::DoubleClick, "tray", r, MouseButton::Left, std::nullopt},
+      {"double click",
+       {TrayEventKind::DoubleClick, "tray", r, MouseButton::Left, std::nullopt},
        false},
       {"enter", {TrayEventKind::Enter, "tray", r, std::nullopt, std::nullopt}, false},
       {"move", {TrayEventKind::Move, "tray", r, std::nullopt, std::nullopt}, false},
@@ -104,7 +105,8 @@ TEST(TrayIconEvent, StoresRectFromEveryEventTogglesOnLeftRelease) {
 
 TEST(TrayIconEvent, ClickPlacesThePanelByItsOwnRect) {
   AppFixture f;
-  on_tray_icon_event(f.app, {TrayEventKind::Move, "tray", {10, 10, 20, 20}, std::nullopt, std::nullopt});
+  on_tray_icon_event(f.app,
+                     {TrayEventKind::Move, "tray", {10, 10, 20, 20}, std::nullopt, std::nullopt});
   on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, {1000, 10, 20, 20}));
   EXPECT_EQ(f.window().position, (std::pair<std::int32_t, std::int32_t>{780, 38}));
 }

@@ -1,10 +1,11 @@
+#include "updater/updater.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "panel_fixture.h"
 #include "updater/update_check.h"
-#include "updater/updater.h"
 
 namespace pelune {
 namespace {
@@ -22,8 +23,10 @@ class FakeHttpClient final : public HttpClient {
   }
 };
 
-std::string release(std::string_view version_json, std::string_view rest =
-                                                     R"("platforms":{"linux-x86_64":{"url":"https://x/p.tgz","signature":"c2ln"}})") {
+std::string release(
+    std::string_view version_json,
+    std::string_view rest =
+        R"("platforms":{"linux-x86_64":{"url":"https://x/p.tgz","signature":"c2ln"}})") {
   return "{\"version\":" + std::string(version_json) + (rest.empty() ? "" : ",") +
          std::string(rest) + "}";
 }
@@ -51,8 +54,9 @@ TEST(FeedUpdater, Answers) {
        UpdateOffer{"0.4.1-beta.1", std::nullopt}},
       {"null notes", HttpResponse{200, release("\"0.10.0\",\"notes\":null")}, Outcome::Offer,
        UpdateOffer{"0.10.0", std::nullopt}},
-      {"single download entry", HttpResponse{299, release("\"1.0.0\"", R"("url":"u","signature":"s")")},
-       Outcome::Offer, UpdateOffer{"1.0.0", std::nullopt}},
+      {"single download entry",
+       HttpResponse{299, release("\"1.0.0\"", R"("url":"u","signature":"s")")}, Outcome::Offer,
+       UpdateOffer{"1.0.0", std::nullopt}},
       {"no download entry", HttpResponse{200, release("\"1.0.0\"", "")}, Outcome::Error},
       {"url without signature", HttpResponse{200, release("\"1.0.0\"", R"("url":"u")")},
        Outcome::Error},
@@ -66,8 +70,9 @@ TEST(FeedUpdater, Answers) {
       {"notes not text", HttpResponse{200, release("\"1.0.0\",\"notes\":[1]")}, Outcome::Error},
       {"not JSON", HttpResponse{200, "<html>"}, Outcome::Error},
       {"JSON but no object", HttpResponse{200, "[1]"}, Outcome::Error},
-      {"server error", HttpResponse{500, release("\"9.0.0\"")}, Outcome::Error, std::nullopt, "500"},
-      {"redirect not followed", HttpResponse{302, ""}, Outcome::Error, std::nullopt, "302"},
+      {"server error", HttpResponse{500, release("\"9.0.0\"")}, Outcome::Error, std::nullopt,
+       "500"},
+      {"redirect status", HttpResponse{302, ""}, Outcome::Error, std::nullopt, "302"},
       {"informational", HttpResponse{199, release("\"9.0.0\"")}, Outcome::Error},
       {"not reachable", std::unexpected(std::string("Could not resolve host")), Outcome::Error,
        std::nullopt, "Could not resolve host"},
@@ -149,17 +154,32 @@ struct CheckCase {
 TEST(RunUpdateCheck, Outcomes) {
   const UpdateOffer offer{"0.5.0", "Calmer scenes."};
   const Notices announced{{"Pelune 0.5.0 is available", "Calmer scenes."}};
-  const Notices failed{{"Could not check for updates.", "Check your internet connection and try again."}};
+  const Notices failed{
+      {"Could not check for updates.", "Check your internet connection and try again."}};
   const CheckCase cases[] = {
       {"offer after start", std::nullopt, offer, false, announced, ""},
       {"offer from tray", std::nullopt, offer, true, announced, ""},
       {"no update after start", std::nullopt, std::nullopt, false, {}, ""},
-      {"no update from tray", std::nullopt, std::nullopt, true, {{"Pelune is up to date.", ""}}, ""},
-      {"error after start", std::nullopt, std::unexpected(std::string("offline")), false, {},
+      {"no update from tray",
+       std::nullopt,
+       std::nullopt,
+       true,
+       {{"Pelune is up to date.", ""}},
+       ""},
+      {"error after start",
+       std::nullopt,
+       std::unexpected(std::string("offline")),
+       false,
+       {},
        "update check failed: offline\n"},
       {"error from tray", std::nullopt, std::unexpected(std::string("offline")), true, failed,
        "update check failed: offline\n"},
-      {"init failure from tray", "bad endpoint", offer, true, {}, "updater init failed: bad endpoint\n"},
+      {"init failure from tray",
+       "bad endpoint",
+       offer,
+       true,
+       {},
+       "updater init failed: bad endpoint\n"},
   };
   for (const auto& c : cases) {
     AppFixture f;
