@@ -57,7 +57,8 @@ const Asset* AssetTable::find(std::string_view path) const {
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> AssetTable::read(const Asset& asset) const {
-  if (decode_ == nullptr) return std::vector<std::uint8_t>(asset.stored.begin(), asset.stored.end());
+  if (decode_ == nullptr)
+    return std::vector<std::uint8_t>(asset.stored.begin(), asset.stored.end());
   auto bytes = decode_(asset);
   if (bytes && bytes->size() != asset.size)
     return std::unexpected("asset " + std::string(asset.key) + " decoded to " +

@@ -4,7 +4,10 @@
 // embedded in the executable).
 
 #include <cstdint>
+#include <expected>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "assets/asset_table.h"
 
@@ -19,5 +22,8 @@ std::span<const std::uint8_t> embedded_tray_icon_png();
 
 // The application icon at 32 × 32 (RGBA PNG), the default icon of windows that set none.
 std::span<const std::uint8_t> embedded_window_icon_png();
+
+// The embedded table's decoder: Brotli-decompresses an entry's stored bytes whole.
+std::expected<std::vector<std::uint8_t>, std::string> brotli_decode(const Asset& asset);
 
 }  // namespace pelune

@@ -48,7 +48,7 @@ TEST(PermissionSet, GroupsHoldTheShellsDefaultGrants) {
     std::size_t count;
   };
   const std::initializer_list<Group> expected{
-      {"app", 7},   {"event", 4}, {"image", 5},   {"menu", 22},  {"path", 8},     {"resources", 1},
+      {"app", 7},   {"event", 4},   {"image", 5},   {"menu", 22},  {"path", 8},   {"resources", 1},
       {"tray", 11}, {"webview", 4}, {"window", 26}, {"opener", 2}, {"updater", 4}};
   ASSERT_EQ(set.groups.size(), expected.size());
   std::set<std::string_view> all;

@@ -142,10 +142,10 @@ TEST(EmbeddedAssetTable, HoldsTheThirtyOneFilesOfTheWebUi) {
     std::string_view key, type;
   };
   for (auto [key, type] : std::initializer_list<Case>{{"/index.html", "text/html"},
-                                                       {"/audio/serene.mp3", "audio/mpeg"},
-                                                       {"/audio/ocean.mp3", "audio/mpeg"},
-                                                       {"/audio/forest.wav", "audio/wav"},
-                                                       {"/icons/pelune-logo.png", "image/png"}}) {
+                                                      {"/audio/serene.mp3", "audio/mpeg"},
+                                                      {"/audio/ocean.mp3", "audio/mpeg"},
+                                                      {"/audio/forest.wav", "audio/wav"},
+                                                      {"/icons/pelune-logo.png", "image/png"}}) {
     const Asset* a = table.find(key);
     ASSERT_NE(a, nullptr) << key;
     EXPECT_EQ(a->content_type, type) << key;
@@ -160,10 +160,18 @@ TEST(EmbeddedAssetTable, EveryEntryDecompressesToItsFile) {
     ASSERT_TRUE(bytes.has_value()) << a.key << ": " << bytes.error();
     ASSERT_EQ(bytes->size(), a.size) << a.key;
     std::string head(bytes->begin(), bytes->begin() + std::min<std::size_t>(bytes->size(), 16));
-    if (a.key.ends_with(".wav")) EXPECT_TRUE(head.starts_with("RIFF")) << a.key;
-    if (a.key.ends_with(".png")) EXPECT_TRUE(head.starts_with("\x89PNG")) << a.key;
-    if (a.key.ends_with(".woff2")) EXPECT_TRUE(head.starts_with("wOF2")) << a.key;
-    if (a.key.ends_with(".woff")) EXPECT_TRUE(head.starts_with("wOFF")) << a.key;
+    struct Magic {
+      std::string_view extension, start;
+    };
+    for (auto [extension, start] : std::initializer_list<Magic>{{".wav", "RIFF"},
+                                                                {".mp3", "\xFF\xFB"},
+                                                                {".png", "\x89PNG"},
+                                                                {".woff2", "wOF2"},
+                                                                {".woff", "wOFF"}}) {
+      if (a.key.ends_with(extension)) {
+        EXPECT_TRUE(head.starts_with(start)) << a.key;
+      }
+    }
   }
 }
 
@@ -174,8 +182,26 @@ TEST(EmbeddedAssetTable, PageAtRootLoadsTheBundleAndStyleSheetByTheirKeys) {
   const std::string html = text_of(*page);
   EXPECT_TRUE(html.starts_with("<!doctype html>")) << html.substr(0, 40);
   for (const Asset& a : table.entries())
-    if (a.key.starts_with("/assets/index-"))
+    if (a.key.starts_with("/assets/index-")) {
       EXPECT_NE(html.find("\"" + std::string(a.key) + "\""), std::string::npos) << a.key;
+    }
+}
+
+TEST(BrotliDecode, CorruptOrTruncatedStreamsAreErrors) {
+  const AssetTable& table = embedded_asset_table();
+  const Asset* page = table.find("/");
+  ASSERT_NE(page, nullptr);
+  Asset truncated = *page;
+  truncated.stored = page->stored.first(page->stored.size() / 2);
+  Asset garbage = *page;
+  garbage.stored = bytes_of("not a brotli stream at all");
+  Asset too_small = *page;
+  too_small.size = page->size - 1;  // the stream holds more than the index says
+  for (const Asset& bad : {truncated, garbage, too_small}) {
+    auto bytes = brotli_decode(bad);
+    ASSERT_FALSE(bytes.has_value());
+    EXPECT_EQ(bytes.error(), "could not decompress asset /index.html");
+  }
 }
 
 #endif

@@ -1,0 +1,120 @@
+// The web UI's only way to the native side. Every call goes through WebKit's script message
+// handler "pelune", whose postMessage answers with a promise (resolved with the answer's JSON
+// value, rejected with an error text). Events come back through window.__PELUNE_DISPATCH__.
+
+export type BridgeKind = "invoke" | "shell";
+
+export interface BridgeMessage {
+  kind: BridgeKind;
+  name: string;
+  args: Record<string, unknown>;
+}
+
+export interface NativeHandler {
+  postMessage(message: BridgeMessage): unknown;
+}
+
+export interface BridgeEvent<T = unknown> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+export type EventHandler<T = unknown> = (event: BridgeEvent<T>) => void;
+export type UnlistenFn = () => void;
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { pelune?: NativeHandler } };
+    __PELUNE_DISPATCH__?: (event: string, payload: unknown) => void;
+  }
+}
+
+// Rejections always carry a text, whatever the native side or the engine rejected with.
+function errorText(reason: unknown): string {
+  if (typeof reason === "string") return reason;
+  // An Error or a DOMException (not an Error in every engine).
+  const message = (reason as { message?: unknown } | null)?.message;
+  if (typeof message === "string") return message;
+  try {
+    return JSON.stringify(reason) ?? String(reason);
+  } catch {
+    return String(reason);
+  }
+}
+
+function post(kind: BridgeKind, name: string, args: Record<string, unknown>): Promise<unknown> {
+  const handler = window.webkit?.messageHandlers?.pelune;
+  if (!handler) return Promise.reject("the native bridge is not available");
+  let reply: unknown;
+  try {
+    reply = handler.postMessage({ kind, name, args });
+  } catch (e) {
+    // Arguments that cannot be sent (a function, a cycle) throw here, before anything is sent.
+    return Promise.reject(errorText(e));
+  }
+  if (!(reply instanceof Promise) && typeof (reply as PromiseLike<unknown>)?.then !== "function") {
+    // A handler registered without a reply would leave the call pending for ever.
+    return Promise.reject(`no reply from the native side for ${name}`);
+  }
+  return Promise.resolve(reply as PromiseLike<unknown>).then(
+    (value) => value,
+    (reason) => Promise.reject(errorText(reason)),
+  );
+}
+
+/** Calls one of the program's commands; resolves with its answer, rejects with its error text. */
+export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  return post("invoke", name, args) as Promise<T>;
+}
+
+interface Listener {
+  event: string;
+  handler: EventHandler<never>;
+}
+
+const listeners = new Map<number, Listener>();
+
+function dispatch(event: string, payload: unknown): void {
+  // A snapshot: handlers may subscribe or unsubscribe while the event is delivered.
+  for (const [id, listener] of [...listeners]) {
+    if (listener.event !== event || !listeners.has(id)) continue;
+    try {
+      (listener.handler as EventHandler)({ event, id, payload });
+    } catch (e) {
+      // One failing handler must not keep the event from the others.
+      console.error(`listener of ${event} failed:`, e);
+    }
+  }
+}
+
+window.__PELUNE_DISPATCH__ = dispatch;
+
+/**
+ * Subscribes to a native event. Resolves, once the native side has registered the subscription,
+ * with the function that cancels it; the handler is called once per event until then.
+ */
+export async function listen<T = unknown>(
+  event: string,
+  handler: EventHandler<T>,
+): Promise<UnlistenFn> {
+  const id = await post("shell", "event.listen", { event });
+  if (typeof id !== "number") throw `event.listen answered no id for ${event}`;
+  listeners.set(id, { event, handler: handler as EventHandler<never> });
+  return () => {
+    if (!listeners.delete(id)) return;
+    post("shell", "event.unlisten", { event, id }).catch(() => {
+      // The local handler is already gone; a failed native unsubscribe changes nothing here.
+    });
+  };
+}
+
+/** The application's version, as the application configuration holds it. */
+export function getVersion(): Promise<string> {
+  return post("shell", "app.version", {}) as Promise<string>;
+}
+
+/** Opens a mailto, tel, http or https address with the system's default handler. */
+export async function openUrl(url: string): Promise<void> {
+  await post("shell", "opener.open_url", { url });
+}

@@ -1,0 +1,15 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import App from "./app/App";
+import "./styles/base.css";
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);
+
+// Shown only once React has painted, so the panel never flashes an unstyled page.
+requestAnimationFrame(() => {
+  document.documentElement.style.visibility = "visible";
+});

@@ -1,0 +1,87 @@
+// A stand-in for the native side of the bridge: records every message and answers from the
+// handlers a test gives. Events go through the same window.__PELUNE_DISPATCH__ the native side
+// uses, and only to subscribed events, as the native side does.
+import type { BridgeMessage } from "../bridge";
+
+export type MockAnswer = (args: Record<string, unknown>) => unknown;
+
+export interface MockBridgeOptions {
+  /** Answers for the program's commands by name; a throw or a rejection becomes the error. */
+  invoke?: Record<string, MockAnswer>;
+  /** The application version answered to app.version. */
+  version?: string;
+  /** Shell requests that are refused (as outside the permission set), e.g. "event.listen". */
+  refuse?: string[];
+}
+
+export interface MockBridge {
+  readonly calls: BridgeMessage[];
+  /** Calls of one kind and name, in order. */
+  callsOf(name: string): BridgeMessage[];
+  /** The native side sending an event: delivered when at least one subscription is open. */
+  emit(event: string, payload?: unknown): boolean;
+  /** Open subscriptions, by id. */
+  readonly subscriptions: Map<number, string>;
+  uninstall(): void;
+}
+
+export function installMockBridge(options: MockBridgeOptions = {}): MockBridge {
+  const calls: BridgeMessage[] = [];
+  const subscriptions = new Map<number, string>();
+  let nextId = 1;
+
+  const shell: Record<string, MockAnswer> = {
+    "event.listen": (args) => {
+      const id = nextId++;
+      subscriptions.set(id, String(args.event));
+      return id;
+    },
+    "event.unlisten": (args) => {
+      subscriptions.delete(Number(args.id));
+      return null;
+    },
+    "app.version": () => options.version ?? "0.4.0",
+    "app.name": () => "Pelune",
+    "app.identifier": () => "com.pelune.breathing",
+    "opener.open_url": () => null,
+  };
+
+  const answer = async (message: BridgeMessage): Promise<unknown> => {
+    const table = message.kind === "invoke" ? (options.invoke ?? {}) : shell;
+    const body = Object.hasOwn(table, message.name) ? table[message.name] : undefined;
+    if (!body || (message.kind === "shell" && options.refuse?.includes(message.name)))
+      throw `${message.kind} ${message.name} not allowed`;
+    try {
+      return await body(message.args);
+    } catch (e) {
+      throw e instanceof Error ? e.message : e;
+    }
+  };
+
+  window.webkit = {
+    messageHandlers: {
+      pelune: {
+        postMessage(message: BridgeMessage) {
+          // Copied the way the engine serialises it: later changes by the caller are not seen.
+          const sent = structuredClone(message);
+          calls.push(sent);
+          return answer(sent);
+        },
+      },
+    },
+  };
+
+  return {
+    calls,
+    callsOf: (name) => calls.filter((c) => c.name === name),
+    emit(event, payload = null) {
+      if (![...subscriptions.values()].includes(event)) return false;
+      window.__PELUNE_DISPATCH__?.(event, payload);
+      return true;
+    },
+    subscriptions,
+    uninstall() {
+      delete window.webkit;
+    },
+  };
+}

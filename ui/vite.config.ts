@@ -1,0 +1,27 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from "vite";
+
+// The native build generates the tracks and the logo and hands their folder in; without it
+// (vitest, a plain `vite build`) the committed public/ folder is used.
+const publicDir = process.env.PELUNE_PUBLIC_DIR ?? "public";
+
+export default defineConfig({
+  publicDir,
+  esbuild: { jsx: "automatic" },
+  build: {
+    outDir: process.env.PELUNE_DIST_DIR ?? "dist",
+    emptyOutDir: true,
+    // Every file is its own key in the native asset table: never inline a font as a data URL.
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      output: {
+        entryFileNames: "assets/index-[hash].js",
+        assetFileNames: "assets/[name]-[hash][extname]",
+      },
+    },
+  },
+  test: {
+    environment: "jsdom",
+  },
+});
