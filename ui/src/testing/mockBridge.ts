@@ -12,6 +12,8 @@ export interface MockBridgeOptions {
   version?: string;
   /** Shell requests that are refused (as outside the permission set), e.g. "event.listen". */
   refuse?: string[];
+  /** Replaces the answer of a shell request, e.g. to hold an event.listen back. */
+  shell?: Record<string, MockAnswer>;
 }
 
 export interface MockBridge {
@@ -45,6 +47,14 @@ export function installMockBridge(options: MockBridgeOptions = {}): MockBridge {
     "app.identifier": () => "com.pelune.breathing",
     "opener.open_url": () => null,
   };
+  for (const [name, body] of Object.entries(options.shell ?? {})) {
+    const standard = shell[name];
+    // The replacement decides when and what to answer; the standard body still keeps the books.
+    shell[name] = async (args) => {
+      const answer = await body(args);
+      return standard ? (standard(args), answer) : answer;
+    };
+  }
 
   const answer = async (message: BridgeMessage): Promise<unknown> => {
     const table = message.kind === "invoke" ? (options.invoke ?? {}) : shell;
