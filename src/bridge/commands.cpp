@@ -1,0 +1,83 @@
+#include "bridge/commands.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/panel_commands.h"
+
+namespace pelune {
+namespace {
+
+using nlohmann::ordered_json;
+using enum ArgType;
+
+Answer null_answer() { return ordered_json(nullptr); }
+
+// Commands whose body is not part of this build answer this error.
+Answer not_available(const DecodedArgs&, App&) {
+  return std::unexpected(std::string("not available in this build"));
+}
+
+const std::vector<Command>& command_table() {
+  static const std::vector<Command> table = {
+      {"is_onboarded", {}, not_available},
+      {"mark_onboarded", {}, not_available},
+      {"claim_first_open_today", {}, not_available},
+      {"hide_panel",
+       {},
+       [](const DecodedArgs&, App& app) {
+         hide_panel(app);
+         return null_answer();
+       }},
+      {"resize_panel",
+       {{"width", Number}, {"height", Number}},
+       [](const DecodedArgs& a, App& app) {
+         resize_panel(app, a.number("width"), a.number("height"));
+         return null_answer();
+       }},
+      {"set_session_active",
+       {{"active", Boolean}},
+       [](const DecodedArgs& a, App& app) {
+         set_session_active(app, a.boolean("active"));
+         return null_answer();
+       }},
+      {"record_session",
+       {{"sessionId", Text},
+        {"startedAt", Text},
+        {"techniqueName", Text},
+        {"techniqueKind", Text},
+        {"intendedDurationSec", UnsignedInteger},
+        {"actualDurationSec", UnsignedInteger},
+        {"completed", Boolean}},
+       not_available},
+      {"get_session_stats", {}, not_available},
+      {"log_event", {{"eventType", Text}, {"meta", OptionalJson}}, not_available},
+      {"submit_pss4", {{"answers", ByteList}}, not_available},
+      {"dismiss_pss4", {}, not_available},
+      {"pss4_history", {}, not_available},
+      {"should_show_pss4", {}, not_available},
+      {"set_analytics_consent", {{"granted", Boolean}}, not_available},
+      {"analytics_consent_status", {}, not_available},
+      {"get_situational_snapshot", {}, not_available},
+      {"request_notification_permission", {}, not_available},
+      {"snooze_for_minutes", {{"minutes", UnsignedInteger}}, not_available},
+      // No body of its own: clearing the snooze is one store.
+      {"cancel_snooze",
+       {},
+       [](const DecodedArgs&, App& app) {
+         app.state.snoozed_until.set(std::nullopt);
+         return null_answer();
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+const Command* find_command(std::string_view name) {
+  const auto& table = command_table();
+  auto it = std::ranges::find(table, name, &Command::name);
+  return it == table.end() ? nullptr : &*it;
+}
+
+}  // namespace pelune

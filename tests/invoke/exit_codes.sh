@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs the built pelune-invoke against a temporary data directory and checks its exit codes,
+# stdout and stderr: 0 with the answer, 1 with a body's error, 2 with a refusal.
+set -uo pipefail
+invoke=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data
+mkdir -p "$HOME"
+unset DBUS_SESSION_BUS_ADDRESS
+failures=0
+
+# expect CODE STDOUT STDERR_SUBSTRING -- ARGS...: STDOUT is matched whole, stderr by substring.
+expect() {
+  local code=$1 want_out=$2 want_err=$3
+  shift 4
+  local out err rc
+  out=$("$invoke" "$@" 2>"$tmp/err"); rc=$?
+  err=$(<"$tmp/err")
+  if [[ $rc != "$code" || $out != "$want_out" || $err != *"$want_err"* ]]; then
+    echo "FAIL: pelune-invoke $* -> exit $rc, stdout '$out', stderr '$err'" \
+      "(wanted exit $code, stdout '$want_out', stderr containing '$want_err')"
+    failures=$((failures + 1))
+  fi
+  if [[ $code == 2 && $(wc -l <"$tmp/err") != 1 ]]; then
+    echo "FAIL: pelune-invoke $* -> refusal is not one line: '$err'"
+    failures=$((failures + 1))
+  fi
+}
+
+# Answers.
+expect 0 null "" -- hide_panel
+expect 0 null "" -- set_session_active '{"active":true}'
+expect 0 null "" -- resize_panel '{"width":400,"height":640.5,"extra":[]}'
+expect 0 null "" -- cancel_snooze '{}'
+
+# Refusals.
+expect 2 "" "Hide_panel" -- Hide_panel
+expect 2 "" "hide_panel " -- "hide_panel "
+expect 2 "" "not valid JSON" -- hide_panel '{"active":'
+expect 2 "" "JSON object" -- hide_panel '[1]'
+expect 2 "" "JSON object" -- hide_panel '"x"'
+expect 2 "" "\`active\`" -- set_session_active
+expect 2 "" "\`active\`" -- set_session_active '{"active":1}'
+expect 2 "" "\`minutes\`" -- snooze_for_minutes '{"minutes":30.0}'
+expect 2 "" "usage" --
+expect 2 "" "usage" -- hide_panel '{}' extra
+
+# A body error: the data directory cannot be created under a regular file.
+touch "$tmp/file"
+XDG_DATA_HOME=$tmp/file/data HOME=$tmp/file expect 1 "" "" -- mark_onboarded
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "pelune-invoke exit codes: all passed"

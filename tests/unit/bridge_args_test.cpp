@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "bridge/args.h"
+
+namespace pelune {
+namespace {
+
+using nlohmann::json;
+
+struct TypeCase {
+  ArgType type;
+  const char* value;  // JSON text as the web view sends it
+  bool accepted;
+};
+
+class ArgTypeRules : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(ArgTypeRules, AcceptOrRefuse) {
+  const TypeCase& c = GetParam();
+  const json args = json::parse(std::string(R"({"k":)") + c.value + "}");
+  const ArgSpec spec[] = {{"k", c.type}};
+  auto decoded = decode_args("cmd", spec, args);
+  EXPECT_EQ(decoded.has_value(), c.accepted) << c.value;
+  if (!c.accepted) {
+    EXPECT_NE(decoded.error().find("`k`"), std::string::npos) << decoded.error();
+    EXPECT_NE(decoded.error().find("`cmd`"), std::string::npos) << decoded.error();
+  }
+}
+
+constexpr ArgType TEXT = ArgType::Text, BOOL = ArgType::Boolean, NUM = ArgType::Number,
+                  U64 = ArgType::UnsignedInteger, BYTES = ArgType::ByteList,
+                  ANY = ArgType::OptionalJson;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgTypeRules,
+    ::testing::Values(
+        TypeCase{TEXT, R"("")", true}, TypeCase{TEXT, R"("é·…")", true}, TypeCase{TEXT, "1", false},
+        TypeCase{TEXT, "null", false}, TypeCase{TEXT, "[]", false}, TypeCase{BOOL, "true", true},
+        TypeCase{BOOL, "false", true}, TypeCase{BOOL, "1", false}, TypeCase{BOOL, "0", false},
+        TypeCase{BOOL, R"("true")", false}, TypeCase{BOOL, "null", false},
+        TypeCase{NUM, "400", true}, TypeCase{NUM, "-1.5", true}, TypeCase{NUM, "1e3", true},
+        TypeCase{NUM, "-7", true}, TypeCase{NUM, R"("1")", false}, TypeCase{NUM, "null", false},
+        TypeCase{NUM, "true", false}, TypeCase{U64, "0", true}, TypeCase{U64, "5", true},
+        TypeCase{U64, "18446744073709551615", true}, TypeCase{U64, "18446744073709551616", false},
+        TypeCase{U64, "5.0", false}, TypeCase{U64, "1e3", false}, TypeCase{U64, "1E3", false},
+        TypeCase{U64, "-1", false}, TypeCase{U64, "-5", false}, TypeCase{U64, "-0", false},
+        TypeCase{U64, R"("5")", false}, TypeCase{U64, "null", false}, TypeCase{BYTES, "[]", true},
+        TypeCase{BYTES, "[0,4,255]", true}, TypeCase{BYTES, "[9,9,9,9,9,9]", true},
+        TypeCase{BYTES, "[1,2,256]", false}, TypeCase{BYTES, "[-1]", false},
+        TypeCase{BYTES, "[1.5]", false}, TypeCase{BYTES, "[2.0]", false},
+        TypeCase{BYTES, R"(["1"])", false}, TypeCase{BYTES, "[[1]]", false},
+        TypeCase{BYTES, R"("abcd")", false}, TypeCase{BYTES, "null", false},
+        TypeCase{ANY, "null", true}, TypeCase{ANY, "0", true}, TypeCase{ANY, R"("x")", true},
+        TypeCase{ANY, R"({"a":[1]})", true}));
+
+TEST(DecodeArgs, MissingKeyRefusedUnlessOptional) {
+  const ArgSpec required[] = {{"k", ArgType::Boolean}};
+  auto refused = decode_args("cmd", required, json::object());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "invalid args `k` for command `cmd`: missing required key");
+
+  const ArgSpec optional[] = {{"k", ArgType::OptionalJson}};
+  auto decoded = decode_args("cmd", optional, json::object());
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->optional_json("k"), std::nullopt);
+}
+
+TEST(DecodeArgs, FirstBadKeyInDeclaredOrderIsNamed) {
+  const ArgSpec specs[] = {{"a", ArgType::Text}, {"b", ArgType::Boolean}, {"c", ArgType::Text}};
+  auto decoded = decode_args("cmd", specs, json::parse(R"({"c":1,"b":1})"));
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_NE(decoded.error().find("`a`"), std::string::npos) << decoded.error();
+  decoded = decode_args("cmd", specs, json::parse(R"({"a":"x","c":1,"b":1})"));
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_EQ(decoded.error(), "invalid args `b` for command `cmd`: expected a boolean, got 1");
+}
+
+TEST(DecodeArgs, ArgumentsMustBeAnObject) {
+  for (const char* text : {"[]", "null", "1", R"("x")", "[{}]"}) {
+    auto decoded = decode_args("cmd", {}, json::parse(text));
+    ASSERT_FALSE(decoded.has_value()) << text;
+    EXPECT_NE(decoded.error().find("`cmd`"), std::string::npos);
+  }
+}
+
+TEST(DecodeArgs, LongValueIsCutInRefusalWithoutSplittingACharacter) {
+  const ArgSpec specs[] = {{"k", ArgType::Boolean}};
+  const std::string value = std::string(38, 'a') + "é" + std::string(100, 'b');
+  auto decoded = decode_args("cmd", specs, json{{"k", value}});
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_TRUE(decoded.error().ends_with("got \"" + std::string(38, 'a') + "…")) << decoded.error();
+}
+
+TEST(DecodeArgs, GettersReturnTheDecodedValues) {
+  const ArgSpec specs[] = {{"t", ArgType::Text},        {"b", ArgType::Boolean},
+                           {"n", ArgType::Number},      {"u", ArgType::UnsignedInteger},
+                           {"l", ArgType::ByteList},    {"o", ArgType::OptionalJson},
+                           {"z", ArgType::OptionalJson}};
+  const json args = json::parse(
+      R"({"t":"hi","b":false,"n":400,"u":18446744073709551615,"l":[0,9,255],"o":0,"z":null,"x":1})");
+  auto decoded = decode_args("cmd", specs, args);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->text("t"), "hi");
+  EXPECT_FALSE(decoded->boolean("b"));
+  EXPECT_EQ(decoded->number("n"), 400.0);
+  EXPECT_EQ(decoded->unsigned_integer("u"), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(decoded->bytes("l"), (std::vector<std::uint8_t>{0, 9, 255}));
+  EXPECT_EQ(decoded->optional_json("o"), json(0));
+  EXPECT_EQ(decoded->optional_json("z"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pelune

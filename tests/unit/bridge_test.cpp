@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bridge/handle_invoke.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_shell.h"
+
+namespace pelune {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Kind = InvokeOutcome::Kind;
+namespace fs = std::filesystem;
+
+// A fake desktop and a data directory of the test's own.
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pelune-bridge-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("HOME", root.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  InvokeOutcome invoke(std::string_view name, std::string_view args_text = "{}") {
+    return handle_invoke(name, json::parse(args_text), app);
+  }
+  fs::path data_dir() const { return root / "data" / "com.pelune.breathing"; }
+
+  fs::path root;
+  FakeShell shell;
+  RecordingNotifier notifier;
+  FakeClock clock;
+  MonoInstant start = clock.mono_now();
+  AppState state{.last_session_time = LastSessionTime(start),
+                 .situational = SituationalStateHandle(SituationalState{})};
+  App app{shell, notifier, clock, state};
+};
+
+struct Call {
+  const char* name;
+  const char* args;
+  Kind kind;
+  // Ok: the answer as JSON text; Refused: a part of the refusal text.
+  const char* expected;
+};
+
+void PrintTo(const Call& c, std::ostream* os) { *os << c.name << " " << c.args; }
+
+class BridgeCalls : public Bridge, public ::testing::WithParamInterface<Call> {};
+
+TEST_P(BridgeCalls, Answer) {
+  const Call& c = GetParam();
+  InvokeOutcome outcome = invoke(c.name, c.args);
+  ASSERT_EQ(outcome.kind, c.kind) << outcome.value.dump();
+  switch (c.kind) {
+    case Kind::Ok:
+      EXPECT_EQ(outcome.value.dump(), c.expected);
+      break;
+    case Kind::Refused:
+      ASSERT_TRUE(outcome.value.is_string());
+      EXPECT_NE(outcome.value.get<std::string>().find(c.expected), std::string::npos)
+          << outcome.value.get<std::string>();
+      EXPECT_NE(outcome.value.get<std::string>().find(std::string("`") + c.name + "`"),
+                std::string::npos)
+          << outcome.value.get<std::string>();
+      break;
+    case Kind::NotHandled:
+      EXPECT_TRUE(outcome.value.is_null());
+      break;
+    case Kind::Error:
+      EXPECT_EQ(outcome.value.get<std::string>(), c.expected);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BridgeCalls,
+    ::testing::Values(
+        // Whole, case-sensitive names only; the arguments of a non-command are not looked at.
+        Call{"Hide_panel", "{}", Kind::NotHandled, ""},
+        Call{"hide_panel ", "{}", Kind::NotHandled, ""},
+        Call{" hide_panel", "{}", Kind::NotHandled, ""},
+        Call{"HIDE_PANEL", "{}", Kind::NotHandled, ""},
+        Call{"hide_pane", "{}", Kind::NotHandled, ""}, Call{"", "{}", Kind::NotHandled, ""},
+        Call{"nope", "[1,2]", Kind::NotHandled, ""},
+        Call{"Set_session_active", "null", Kind::NotHandled, ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoding, BridgeCalls,
+    ::testing::Values(
+        // Commands without arguments take any object, and nothing else.
+        Call{"hide_panel", R"({"width":1,"x":[null]})", Kind::Ok, "null"},
+        Call{"cancel_snooze", "{}", Kind::Ok, "null"},
+        Call{"hide_panel", "[]", Kind::Refused, "JSON object"},
+        Call{"cancel_snooze", "null", Kind::Refused, "JSON object"},
+        Call{"set_session_active", R"({"active":true,"Active":1,"extra":{}})", Kind::Ok, "null"},
+        Call{"set_session_active", R"({"active":1})", Kind::Refused, "`active`"},
+        Call{"set_session_active", R"({"active":"true"})", Kind::Refused, "`active`"},
+        Call{"set_session_active", R"({"active":null})", Kind::Refused, "`active`"},
+        Call{"set_session_active", R"({"Active":true})", Kind::Refused, "`active`"},
+        Call{"resize_panel", R"({"width":400,"height":640})", Kind::Ok, "null"},
+        Call{"resize_panel", R"({"width":400.5,"height":-1e3})", Kind::Ok, "null"},
+        Call{"resize_panel", R"({"width":"400","height":640})", Kind::Refused, "`width`"},
+        Call{"resize_panel", R"({"width":400})", Kind::Refused, "`height`"},
+        Call{"snooze_for_minutes", R"({"minutes":-5})", Kind::Refused, "`minutes`"},
+        Call{"snooze_for_minutes", R"({"minutes":30.0})", Kind::Refused, "`minutes`"},
+        Call{"snooze_for_minutes", R"({"minutes":1e3})", Kind::Refused, "`minutes`"},
+        Call{"snooze_for_minutes", R"({"minutes":18446744073709551616})", Kind::Refused,
+             "`minutes`"},
+        Call{"snooze_for_minutes", "{}", Kind::Refused, "`minutes`"},
+        Call{"submit_pss4", R"({"answers":[1,2,256,0]})", Kind::Refused, "`answers`"},
+        Call{"submit_pss4", R"({"answers":[1,-1,2,0]})", Kind::Refused, "`answers`"},
+        Call{"submit_pss4", R"({"answers":[1,1.5,2,0]})", Kind::Refused, "`answers`"},
+        Call{"submit_pss4", R"({"answers":"1234"})", Kind::Refused, "`answers`"},
+        Call{"log_event", R"({"meta":{}})", Kind::Refused, "`eventType`"},
+        Call{"log_event", R"({"eventType":5})", Kind::Refused, "`eventType`"},
+        Call{"set_analytics_consent", R"({"granted":0})", Kind::Refused, "`granted`"}));
+
+TEST_F(Bridge, RefusedSessionActiveKeepsItsValue) {
+  state.session_active.set(true);
+  EXPECT_EQ(invoke("set_session_active", R"({"active":1})").kind, Kind::Refused);
+  EXPECT_EQ(invoke("set_session_active", R"({"active":"false"})").kind, Kind::Refused);
+  EXPECT_TRUE(state.session_active.get());
+  EXPECT_EQ(invoke("set_session_active", R"({"active":false})").kind, Kind::Ok);
+  EXPECT_FALSE(state.session_active.get());
+}
+
+TEST_F(Bridge, PanelCommandsReachTheWindow) {
+  shell.main->visible = true;
+  clock.advance(42s);
+  EXPECT_EQ(invoke("resize_panel", R"({"width":400,"height":500.5})").kind, Kind::Ok);
+  EXPECT_EQ(shell.main->size, std::make_pair(400.0, 500.5));
+  EXPECT_EQ(invoke("hide_panel").kind, Kind::Ok);
+  EXPECT_EQ(shell.main->visible, false);
+  EXPECT_EQ(state.last_session_time.get(), start + 42s);
+}
+
+TEST_F(Bridge, RefusedRecordSessionWritesNothing) {
+  const char* refused[] = {
+      R"({"sessionId":"s","startedAt":"t","techniqueName":"n","techniqueKind":"k",
+          "intendedDurationSec":60,"actualDurationSec":12.5,"completed":true})",
+      R"({"sessionId":"s","startedAt":"t","techniqueName":"n","techniqueKind":"k",
+          "intendedDurationSec":60,"actualDurationSec":-1,"completed":true})",
+      R"({"sessionId":"s","startedAt":"t","techniqueName":"n","techniqueKind":"k",
+          "intendedDurationSec":60,"actualDurationSec":60})",
+  };
+  for (const char* args : refused) {
+    InvokeOutcome outcome = invoke("record_session", args);
+    EXPECT_EQ(outcome.kind, Kind::Refused) << args;
+  }
+  EXPECT_FALSE(fs::exists(data_dir() / "sessions.jsonl"));
+}
+
+TEST_F(Bridge, CancelSnoozeEmptiesTheSnooze) {
+  state.snoozed_until.set(clock.mono_now() + 1h);
+  EXPECT_EQ(invoke("cancel_snooze").value, nullptr);
+  EXPECT_EQ(state.snoozed_until.get(), std::nullopt);
+  EXPECT_EQ(invoke("cancel_snooze").value, nullptr);
+  EXPECT_EQ(state.snoozed_until.get(), std::nullopt);
+}
+
+TEST(UnknownCommand, TextNamesTheCommand) {
+  EXPECT_EQ(unknown_command_text("Hide_panel"), "command `Hide_panel` not found");
+}
+
+}  // namespace
+}  // namespace pelune
