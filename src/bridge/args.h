@@ -54,5 +54,7 @@ class DecodedArgs {
 std::expected<DecodedArgs, std::string> decode_args(std::string_view command,
                                                     std::span<const ArgSpec> specs,
                                                     const nlohmann::json& args);
+std::expected<DecodedArgs, std::string> decode_args(std::string_view, std::span<const ArgSpec>,
+                                                    const nlohmann::json&&) = delete;
 
 }  // namespace pelune

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/panel_commands.h"
+#include "situational/situational_state.h"
 
 namespace pelune {
 namespace {
@@ -58,7 +59,11 @@ const std::vector<Command>& command_table() {
       {"should_show_pss4", {}, not_available},
       {"set_analytics_consent", {{"granted", Boolean}}, not_available},
       {"analytics_consent_status", {}, not_available},
-      {"get_situational_snapshot", {}, not_available},
+      {"get_situational_snapshot",
+       {},
+       [](const DecodedArgs&, App& app) -> Answer {
+         return to_json(get_situational_snapshot(app.state.situational));
+       }},
       {"request_notification_permission", {}, not_available},
       {"snooze_for_minutes", {{"minutes", UnsignedInteger}}, not_available},
       // No body of its own: clearing the snooze is one store.

@@ -8,12 +8,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "app/app.h"
 #include "bridge/handle_invoke.h"
 #include "invoke/headless_shell.h"
 #include "invoke/session_bus.h"
 #include "platform/clock.h"
+#include "situational/situational_state.h"
 
 namespace pelune {
 namespace {
@@ -39,10 +41,13 @@ std::unique_ptr<Notifier> make_notifier() {
   return std::make_unique<DroppingNotifier>();
 }
 
+// As at start-up: the stretch begins now and the state is scored once.
 AppState make_state(const Clock& clock) {
+  SituationalState situational = new_situational_state(clock);
+  recompute_situational_score(situational, clock);
   return AppState{
       .last_session_time = LastSessionTime(clock.mono_now()),
-      .situational = SituationalStateHandle(SituationalState{}),
+      .situational = SituationalStateHandle(std::move(situational)),
   };
 }
 

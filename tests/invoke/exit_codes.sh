@@ -33,6 +33,10 @@ expect 0 null "" -- hide_panel
 expect 0 null "" -- set_session_active '{"active":true}'
 expect 0 null "" -- resize_panel '{"width":400,"height":640.5,"extra":[]}'
 expect 0 null "" -- cancel_snooze '{}'
+snapshot='{"score":100,"interval_min":105,"label":"calm",'\
+'"contextual_message":"A clean start. Settle into the breath.","in_meeting":false,'\
+'"current_app":null,"continuous_screen_min":0,"cumulative_meeting_min_today":0,"after_hours":false}'
+expect 0 "$snapshot" "" -- get_situational_snapshot
 
 # Refusals.
 expect 2 "" "Hide_panel" -- Hide_panel

@@ -16,6 +16,10 @@ struct TypeCase {
   bool accepted;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) {
+  *os << static_cast<int>(c.type) << " " << c.value;
+}
+
 class ArgTypeRules : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(ArgTypeRules, AcceptOrRefuse) {
@@ -58,29 +62,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeArgs, MissingKeyRefusedUnlessOptional) {
   const ArgSpec required[] = {{"k", ArgType::Boolean}};
-  auto refused = decode_args("cmd", required, json::object());
+  const json empty = json::object();
+  auto refused = decode_args("cmd", required, empty);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "invalid args `k` for command `cmd`: missing required key");
 
   const ArgSpec optional[] = {{"k", ArgType::OptionalJson}};
-  auto decoded = decode_args("cmd", optional, json::object());
+  auto decoded = decode_args("cmd", optional, empty);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->optional_json("k"), std::nullopt);
 }
 
 TEST(DecodeArgs, FirstBadKeyInDeclaredOrderIsNamed) {
   const ArgSpec specs[] = {{"a", ArgType::Text}, {"b", ArgType::Boolean}, {"c", ArgType::Text}};
-  auto decoded = decode_args("cmd", specs, json::parse(R"({"c":1,"b":1})"));
+  const json a_missing = json::parse(R"({"c":1,"b":1})");
+  auto decoded = decode_args("cmd", specs, a_missing);
   ASSERT_FALSE(decoded.has_value());
   EXPECT_NE(decoded.error().find("`a`"), std::string::npos) << decoded.error();
-  decoded = decode_args("cmd", specs, json::parse(R"({"a":"x","c":1,"b":1})"));
+  const json b_bad = json::parse(R"({"a":"x","c":1,"b":1})");
+  decoded = decode_args("cmd", specs, b_bad);
   ASSERT_FALSE(decoded.has_value());
   EXPECT_EQ(decoded.error(), "invalid args `b` for command `cmd`: expected a boolean, got 1");
 }
 
 TEST(DecodeArgs, ArgumentsMustBeAnObject) {
   for (const char* text : {"[]", "null", "1", R"("x")", "[{}]"}) {
-    auto decoded = decode_args("cmd", {}, json::parse(text));
+    const json args = json::parse(text);
+    auto decoded = decode_args("cmd", {}, args);
     ASSERT_FALSE(decoded.has_value()) << text;
     EXPECT_NE(decoded.error().find("`cmd`"), std::string::npos);
   }
@@ -89,7 +97,8 @@ TEST(DecodeArgs, ArgumentsMustBeAnObject) {
 TEST(DecodeArgs, LongValueIsCutInRefusalWithoutSplittingACharacter) {
   const ArgSpec specs[] = {{"k", ArgType::Boolean}};
   const std::string value = std::string(38, 'a') + "é" + std::string(100, 'b');
-  auto decoded = decode_args("cmd", specs, json{{"k", value}});
+  const json args = {{"k", value}};
+  auto decoded = decode_args("cmd", specs, args);
   ASSERT_FALSE(decoded.has_value());
   EXPECT_TRUE(decoded.error().ends_with("got \"" + std::string(38, 'a') + "…")) << decoded.error();
 }

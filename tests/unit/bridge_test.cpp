@@ -8,6 +8,7 @@
 #include "bridge/handle_invoke.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_shell.h"
+#include "situational/situational_state.h"
 
 namespace pelune {
 namespace {
@@ -165,6 +166,19 @@ TEST_F(Bridge, CancelSnoozeEmptiesTheSnooze) {
   EXPECT_EQ(state.snoozed_until.get(), std::nullopt);
   EXPECT_EQ(invoke("cancel_snooze").value, nullptr);
   EXPECT_EQ(state.snoozed_until.get(), std::nullopt);
+}
+
+TEST_F(Bridge, SnapshotKeepsDeclaredKeyOrder) {
+  SituationalState fresh = new_situational_state(clock);
+  recompute_situational_score(fresh, clock);
+  state.situational.set(fresh);
+  InvokeOutcome outcome = invoke("get_situational_snapshot", R"({"ignored":1})");
+  ASSERT_EQ(outcome.kind, Kind::Ok);
+  EXPECT_EQ(outcome.value.dump(),
+            R"({"score":100,"interval_min":105,"label":"calm",)"
+            R"("contextual_message":"A clean start. Settle into the breath.","in_meeting":false,)"
+            R"("current_app":null,"continuous_screen_min":0,"cumulative_meeting_min_today":0,)"
+            R"("after_hours":false})");
 }
 
 TEST(UnknownCommand, TextNamesTheCommand) {
