@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/panel_commands.h"
+#include "config/config.h"
 #include "situational/situational_state.h"
 
 namespace pelune {
@@ -14,6 +15,11 @@ using enum ArgType;
 
 Answer null_answer() { return ordered_json(nullptr); }
 
+Answer done(std::expected<void, std::string> result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  return null_answer();
+}
+
 // Commands whose body is not part of this build answer this error.
 Answer not_available(const DecodedArgs&, App&) {
   return std::unexpected(std::string("not available in this build"));
@@ -21,9 +27,11 @@ Answer not_available(const DecodedArgs&, App&) {
 
 const std::vector<Command>& command_table() {
   static const std::vector<Command> table = {
-      {"is_onboarded", {}, not_available},
-      {"mark_onboarded", {}, not_available},
-      {"claim_first_open_today", {}, not_available},
+      {"is_onboarded", {}, [](const DecodedArgs&, App&) -> Answer { return is_onboarded(); }},
+      {"mark_onboarded", {}, [](const DecodedArgs&, App&) { return done(mark_onboarded()); }},
+      {"claim_first_open_today",
+       {},
+       [](const DecodedArgs&, App& app) -> Answer { return claim_first_open_today(app.clock); }},
       {"hide_panel",
        {},
        [](const DecodedArgs&, App& app) {

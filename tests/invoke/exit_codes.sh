@@ -29,6 +29,11 @@ expect() {
 }
 
 # Answers.
+expect 0 false "" -- is_onboarded
+expect 0 null "" -- mark_onboarded '{"ignored":true}'
+expect 0 true "" -- is_onboarded
+expect 0 true "" -- claim_first_open_today
+expect 0 false "" -- claim_first_open_today
 expect 0 null "" -- hide_panel
 expect 0 null "" -- set_session_active '{"active":true}'
 expect 0 null "" -- resize_panel '{"width":400,"height":640.5,"extra":[]}'
@@ -52,7 +57,8 @@ expect 2 "" "usage" -- hide_panel '{}' extra
 
 # A body error: the data directory cannot be created under a regular file.
 touch "$tmp/file"
-XDG_DATA_HOME=$tmp/file/data HOME=$tmp/file expect 1 "" "" -- mark_onboarded
+XDG_DATA_HOME=$tmp/file/data HOME=$tmp/file expect 1 "" "Could not resolve config directory" -- \
+  mark_onboarded
 
 if ((failures > 0)); then
   echo "$failures failure(s)"

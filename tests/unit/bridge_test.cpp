@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "bridge/handle_invoke.h"
@@ -179,6 +180,29 @@ TEST_F(Bridge, SnapshotKeepsDeclaredKeyOrder) {
             R"("contextual_message":"A clean start. Settle into the breath.","in_meeting":false,)"
             R"("current_app":null,"continuous_screen_min":0,"cumulative_meeting_min_today":0,)"
             R"("after_hours":false})");
+}
+
+TEST_F(Bridge, OnboardingAndFirstOpenGoThroughTheConfigFile) {
+  EXPECT_EQ(invoke("is_onboarded").value, false);
+  EXPECT_EQ(invoke("mark_onboarded").value, nullptr);
+  EXPECT_EQ(invoke("is_onboarded").value, true);
+  EXPECT_TRUE(fs::exists(data_dir() / "pelune_config.json"));
+
+  EXPECT_EQ(invoke("claim_first_open_today").value, true);
+  EXPECT_EQ(invoke("claim_first_open_today").value, false);
+  clock.advance(24h);
+  EXPECT_EQ(invoke("claim_first_open_today").value, true);
+}
+
+TEST_F(Bridge, BodyErrorIsAnErrorOutcome) {
+  // The data directory cannot be created below a regular file.
+  const fs::path file = root / "file";
+  std::ofstream(file).put('x');
+  setenv("XDG_DATA_HOME", (file / "data").c_str(), 1);
+  InvokeOutcome outcome = invoke("mark_onboarded");
+  EXPECT_EQ(outcome.kind, Kind::Error);
+  EXPECT_EQ(outcome.value, "Could not resolve config directory");
+  EXPECT_EQ(invoke("is_onboarded").value, false);
 }
 
 TEST(UnknownCommand, TextNamesTheCommand) {
