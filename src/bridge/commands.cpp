@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "analytics/event_log.h"
 #include "app/panel_commands.h"
 #include "config/config.h"
 #include "situational/situational_state.h"
+#include "telemetry/consent.h"
 
 namespace pelune {
 namespace {
@@ -60,13 +62,26 @@ const std::vector<Command>& command_table() {
         {"completed", Boolean}},
        not_available},
       {"get_session_stats", {}, not_available},
-      {"log_event", {{"eventType", Text}, {"meta", OptionalJson}}, not_available},
+      {"log_event",
+       {{"eventType", Text}, {"meta", OptionalJson}},
+       [](const DecodedArgs& a, App&) {
+         return done(log_event(a.text("eventType"), a.optional_json("meta")));
+       }},
       {"submit_pss4", {{"answers", ByteList}}, not_available},
       {"dismiss_pss4", {}, not_available},
       {"pss4_history", {}, not_available},
       {"should_show_pss4", {}, not_available},
-      {"set_analytics_consent", {{"granted", Boolean}}, not_available},
-      {"analytics_consent_status", {}, not_available},
+      {"set_analytics_consent",
+       {{"granted", Boolean}},
+       [](const DecodedArgs& a, App&) {
+         return done(set_analytics_consent(a.boolean("granted")));
+       }},
+      {"analytics_consent_status",
+       {},
+       [](const DecodedArgs&, App&) -> Answer {
+         std::optional<bool> granted = analytics_consent_status();
+         return granted ? ordered_json(*granted) : ordered_json(nullptr);
+       }},
       {"get_situational_snapshot",
        {},
        [](const DecodedArgs&, App& app) -> Answer {

@@ -15,6 +15,7 @@
 #include "invoke/headless_shell.h"
 #include "invoke/session_bus.h"
 #include "platform/clock.h"
+#include "platform/notify/libnotify_notifier.h"
 #include "situational/situational_state.h"
 
 namespace pelune {
@@ -38,7 +39,7 @@ constexpr int EXIT_REFUSED = 2;
 
 std::unique_ptr<Notifier> make_notifier() {
   if (!session_bus_reachable()) return std::make_unique<DroppingNotifier>();
-  return std::make_unique<DroppingNotifier>();
+  return std::make_unique<LibnotifyNotifier>();
 }
 
 // As at start-up: the stretch begins now and the state is scored once.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge/handle_invoke.h"
 #include "platform/fake/fake_clock.h"
@@ -194,6 +196,37 @@ TEST_F(Bridge, OnboardingAndFirstOpenGoThroughTheConfigFile) {
   EXPECT_EQ(invoke("claim_first_open_today").value, true);
 }
 
+TEST_F(Bridge, LogEventMetaMissingOrNullIsAnEmptyObjectOtherwiseUnchanged) {
+  const char* calls[] = {
+      R"({"eventType":"a"})",
+      R"({"eventType":"b","meta":null})",
+      R"({"eventType":"c","meta":0})",
+      R"({"eventType":"d","meta":"x"})",
+      R"({"eventType":"e","meta":{"z":1,"a":[true]}})",
+  };
+  for (const char* args : calls) EXPECT_EQ(invoke("log_event", args).value, nullptr) << args;
+
+  std::ifstream in(data_dir() / "events.jsonl");
+  std::vector<std::pair<std::string, std::string>> logged;  // type, meta text
+  for (std::string line; std::getline(in, line);) {
+    json record = json::parse(line);
+    logged.emplace_back(record.at("type"), record.at("meta").dump());
+  }
+  using Row = std::pair<std::string, std::string>;
+  EXPECT_EQ(
+      logged,
+      (std::vector<Row>{
+          {"a", "{}"}, {"b", "{}"}, {"c", "0"}, {"d", R"("x")"}, {"e", R"({"a":[true],"z":1})"}}));
+}
+
+TEST_F(Bridge, ConsentIsNullUntilChosen) {
+  EXPECT_EQ(invoke("analytics_consent_status").value, nullptr);
+  EXPECT_EQ(invoke("set_analytics_consent", R"({"granted":true})").value, nullptr);
+  EXPECT_EQ(invoke("analytics_consent_status").value, true);
+  EXPECT_EQ(invoke("set_analytics_consent", R"({"granted":false})").value, nullptr);
+  EXPECT_EQ(invoke("analytics_consent_status").value, false);
+}
+
 TEST_F(Bridge, BodyErrorIsAnErrorOutcome) {
   // The data directory cannot be created below a regular file.
   const fs::path file = root / "file";
@@ -202,6 +235,9 @@ TEST_F(Bridge, BodyErrorIsAnErrorOutcome) {
   InvokeOutcome outcome = invoke("mark_onboarded");
   EXPECT_EQ(outcome.kind, Kind::Error);
   EXPECT_EQ(outcome.value, "Could not resolve config directory");
+  outcome = invoke("log_event", R"({"eventType":"x"})");
+  EXPECT_EQ(outcome.kind, Kind::Error);
+  EXPECT_EQ(outcome.value, "Could not resolve events path");
   EXPECT_EQ(invoke("is_onboarded").value, false);
 }
 
