@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "analytics/event_log.h"
+#include "analytics/pss4.h"
+#include "analytics/session_log.h"
 #include "app/panel_commands.h"
 #include "config/config.h"
 #include "situational/situational_state.h"
@@ -60,17 +62,41 @@ const std::vector<Command>& command_table() {
         {"intendedDurationSec", UnsignedInteger},
         {"actualDurationSec", UnsignedInteger},
         {"completed", Boolean}},
-       not_available},
-      {"get_session_stats", {}, not_available},
+       [](const DecodedArgs& a, App&) {
+         return done(record_session(SessionRecord{
+             .session_id = a.text("sessionId"),
+             .started_at = a.text("startedAt"),
+             .technique_name = a.text("techniqueName"),
+             .technique_kind = a.text("techniqueKind"),
+             .intended_duration_sec = a.unsigned_integer("intendedDurationSec"),
+             .actual_duration_sec = a.unsigned_integer("actualDurationSec"),
+             .completed = a.boolean("completed"),
+         }));
+       }},
+      {"get_session_stats",
+       {},
+       [](const DecodedArgs&, App&) -> Answer { return to_json(get_session_stats()); }},
       {"log_event",
        {{"eventType", Text}, {"meta", OptionalJson}},
        [](const DecodedArgs& a, App&) {
          return done(log_event(a.text("eventType"), a.optional_json("meta")));
        }},
-      {"submit_pss4", {{"answers", ByteList}}, not_available},
-      {"dismiss_pss4", {}, not_available},
-      {"pss4_history", {}, not_available},
-      {"should_show_pss4", {}, not_available},
+      {"submit_pss4",
+       {{"answers", ByteList}},
+       [](const DecodedArgs& a, App& app) -> Answer {
+         auto score = submit_pss4(a.bytes("answers"), app.clock);
+         if (!score) return std::unexpected(std::move(score.error()));
+         return *score;
+       }},
+      {"dismiss_pss4",
+       {},
+       [](const DecodedArgs&, App& app) { return done(dismiss_pss4(app.clock)); }},
+      {"pss4_history",
+       {},
+       [](const DecodedArgs&, App&) -> Answer { return to_json(pss4_history()); }},
+      {"should_show_pss4",
+       {},
+       [](const DecodedArgs&, App& app) -> Answer { return should_show_pss4(app.clock); }},
       {"set_analytics_consent",
        {{"granted", Boolean}},
        [](const DecodedArgs& a, App&) {

@@ -2,21 +2,26 @@
 // Exit 0: the answer as compact JSON on stdout. 1: the body's error text on stderr.
 // 2: the call was refused (usage, unknown name, arguments that are not a JSON object or do not
 // fit the command).
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "bridge/handle_invoke.h"
 #include "invoke/headless_shell.h"
 #include "invoke/session_bus.h"
 #include "platform/clock.h"
+#include "platform/curl/curl_http_client.h"
 #include "platform/notify/libnotify_notifier.h"
 #include "situational/situational_state.h"
+#include "telemetry/capture.h"
 
 namespace pelune {
 namespace {
@@ -24,18 +29,29 @@ namespace {
 constexpr int EXIT_ERROR = 1;
 constexpr int EXIT_REFUSED = 2;
 
-// Ends without running static destructors: a capture thread of the analytics gate may still be
-// sending, and its capture is lost rather than racing the teardown.
-[[noreturn]] void finish(int code) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::_Exit(code);
-}
-
 [[noreturn]] void refuse(const std::string& reason) {
   std::cerr << "pelune-invoke: " << reason << '\n';
-  finish(EXIT_REFUSED);
+  std::exit(EXIT_REFUSED);
 }
+
+// The analytics gate's senders, waited for before the process ends so that a consented capture
+// is not cut off by the exit (each send is bounded by the client's time limit).
+class SenderThreads {
+ public:
+  void start(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back(std::move(task));
+  }
+  void join_all() {
+    std::lock_guard lock(mutex_);
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
 
 std::unique_ptr<Notifier> make_notifier() {
   if (!session_bus_reachable()) return std::make_unique<DroppingNotifier>();
@@ -52,17 +68,7 @@ AppState make_state(const Clock& clock) {
   };
 }
 
-int run(int argc, char** argv) {
-  if (argc < 2 || argc > 3) refuse("usage: pelune-invoke NAME [ARGS_JSON]");
-  const std::string name = argv[1];
-
-  nlohmann::json args = nlohmann::json::object();
-  if (argc == 3) {
-    args = nlohmann::json::parse(argv[2], nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded()) refuse("ARGS_JSON is not valid JSON");
-    if (!args.is_object()) refuse("ARGS_JSON must be a JSON object");
-  }
-
+int invoke(const std::string& name, const nlohmann::json& args) {
   const Clock& clock = system_clock();
   HeadlessShell shell;
   std::unique_ptr<Notifier> notifier = make_notifier();
@@ -87,7 +93,26 @@ int run(int argc, char** argv) {
   return EXIT_SUCCESS;
 }
 
+int run(int argc, char** argv) {
+  if (argc < 2 || argc > 3) refuse("usage: pelune-invoke NAME [ARGS_JSON]");
+  nlohmann::json args = nlohmann::json::object();
+  if (argc == 3) {
+    args = nlohmann::json::parse(argv[2], nullptr, /*allow_exceptions=*/false);
+    if (args.is_discarded()) refuse("ARGS_JSON is not valid JSON");
+    if (!args.is_object()) refuse("ARGS_JSON must be a JSON object");
+  }
+
+  SenderThreads senders;
+  install_capture_transport(CaptureTransport{
+      .client = std::make_shared<CurlHttpClient>(),
+      .start_sender = [&senders](std::function<void()> task) { senders.start(std::move(task)); },
+  });
+  int code = invoke(argv[1], args);
+  senders.join_all();
+  return code;
+}
+
 }  // namespace
 }  // namespace pelune
 
-int main(int argc, char** argv) { pelune::finish(pelune::run(argc, argv)); }
+int main(int argc, char** argv) { return pelune::run(argc, argv); }

@@ -34,6 +34,13 @@ expect 0 null "" -- mark_onboarded '{"ignored":true}'
 expect 0 true "" -- is_onboarded
 expect 0 true "" -- claim_first_open_today
 expect 0 false "" -- claim_first_open_today
+expect 0 null "" -- analytics_consent_status
+expect 0 '{"completed":0,"total":0}' "" -- get_session_stats
+session='{"sessionId":"a","startedAt":"b","techniqueName":"c","techniqueKind":"d",'\
+'"intendedDurationSec":60,"actualDurationSec":58,"completed":true}'
+expect 0 null "" -- record_session "$session"
+expect 0 '{"completed":1,"total":1}' "" -- get_session_stats
+expect 0 16 "" -- submit_pss4 '{"answers":[4,0,0,4]}'
 expect 0 null "" -- hide_panel
 expect 0 null "" -- set_session_active '{"active":true}'
 expect 0 null "" -- resize_panel '{"width":400,"height":640.5,"extra":[]}'
@@ -52,6 +59,8 @@ expect 2 "" "JSON object" -- hide_panel '"x"'
 expect 2 "" "\`active\`" -- set_session_active
 expect 2 "" "\`active\`" -- set_session_active '{"active":1}'
 expect 2 "" "\`minutes\`" -- snooze_for_minutes '{"minutes":30.0}'
+expect 2 "" "\`actualDurationSec\`" -- record_session "${session/58/12.5}"
+expect 0 '{"completed":1,"total":1}' "" -- get_session_stats
 expect 2 "" "usage" --
 expect 2 "" "usage" -- hide_panel '{}' extra
 
@@ -59,6 +68,10 @@ expect 2 "" "usage" -- hide_panel '{}' extra
 touch "$tmp/file"
 XDG_DATA_HOME=$tmp/file/data HOME=$tmp/file expect 1 "" "Could not resolve config directory" -- \
   mark_onboarded
+XDG_DATA_HOME=$tmp/file/data HOME=$tmp/file expect 1 "" "Could not resolve sessions path" -- \
+  record_session "$session"
+XDG_DATA_HOME=$tmp/file/data HOME=$tmp/file expect 1 "" "PSS-4 requires exactly 4 answers" -- \
+  submit_pss4 '{"answers":[]}'
 
 if ((failures > 0)); then
   echo "$failures failure(s)"

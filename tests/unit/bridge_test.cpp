@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "analytics/pss4.h"
 #include "bridge/handle_invoke.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_shell.h"
@@ -217,6 +218,47 @@ TEST_F(Bridge, LogEventMetaMissingOrNullIsAnEmptyObjectOtherwiseUnchanged) {
       logged,
       (std::vector<Row>{
           {"a", "{}"}, {"b", "{}"}, {"c", "0"}, {"d", R"("x")"}, {"e", R"({"a":[true],"z":1})"}}));
+}
+
+constexpr const char* SESSION_ARGS =
+    R"({"sessionId":"s-1","startedAt":"2026-03-02T10:00:00+00:00","techniqueName":"Box",)"
+    R"("techniqueKind":"breathing","intendedDurationSec":60,"actualDurationSec":18446744073709551615,)"
+    R"("completed":true,"unused":"x"})";
+
+TEST_F(Bridge, RecordedSessionsAreCounted) {
+  EXPECT_EQ(invoke("get_session_stats").value.dump(), R"({"completed":0,"total":0})");
+  ASSERT_EQ(invoke("record_session", SESSION_ARGS).value, nullptr);
+  json second = json::parse(SESSION_ARGS);
+  second["completed"] = false;
+  ASSERT_EQ(invoke("record_session", second.dump()).value, nullptr);
+
+  std::ifstream in(data_dir() / "sessions.jsonl");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, R"({"actual_duration_sec":18446744073709551615,"completed":true,)"
+                  R"("intended_duration_sec":60,"session_id":"s-1",)"
+                  R"("started_at":"2026-03-02T10:00:00+00:00","technique_kind":"breathing",)"
+                  R"("technique_name":"Box"})");
+  EXPECT_EQ(invoke("get_session_stats").value.dump(), R"({"completed":1,"total":2})");
+}
+
+TEST_F(Bridge, Pss4SubmitHistoryAndDismiss) {
+  InvokeOutcome three = invoke("submit_pss4", R"({"answers":[1,2,3]})");
+  EXPECT_EQ(three.kind, Kind::Error);
+  EXPECT_EQ(three.value, "PSS-4 requires exactly 4 answers");
+  EXPECT_EQ(invoke("pss4_history").value.dump(), "[]");
+
+  // Each answer is limited to 4: 4 + (4-4) + (4-4) + 4.
+  EXPECT_EQ(invoke("submit_pss4", R"({"answers":[9,9,9,9]})").value, 8);
+  EXPECT_EQ(invoke("submit_pss4", R"({"answers":[0,4,4,0]})").value, 0);
+  const std::string today = today_string(clock);
+  EXPECT_EQ(invoke("pss4_history").value.dump(),
+            R"([{"date":")" + today + R"(","score":8},{"date":")" + today + R"(","score":0}])");
+
+  clock.set_local(LocalTime{.year = 2026, .month = 3, .day = 1, .hour = 12, .weekday = 0});
+  EXPECT_EQ(invoke("should_show_pss4").value, true);
+  EXPECT_EQ(invoke("dismiss_pss4", R"({"x":1})").value, nullptr);
+  EXPECT_EQ(invoke("should_show_pss4").value, false);
 }
 
 TEST_F(Bridge, ConsentIsNullUntilChosen) {
