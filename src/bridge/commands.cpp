@@ -8,6 +8,7 @@
 #include "analytics/session_log.h"
 #include "app/panel_commands.h"
 #include "config/config.h"
+#include "reminder/reminder.h"
 #include "situational/situational_state.h"
 #include "telemetry/consent.h"
 
@@ -22,11 +23,6 @@ Answer null_answer() { return ordered_json(nullptr); }
 Answer done(std::expected<void, std::string> result) {
   if (!result) return std::unexpected(std::move(result.error()));
   return null_answer();
-}
-
-// Commands whose body is not part of this build answer this error.
-Answer not_available(const DecodedArgs&, App&) {
-  return std::unexpected(std::string("not available in this build"));
 }
 
 const std::vector<Command>& command_table() {
@@ -113,13 +109,22 @@ const std::vector<Command>& command_table() {
        [](const DecodedArgs&, App& app) -> Answer {
          return to_json(get_situational_snapshot(app.state.situational));
        }},
-      {"request_notification_permission", {}, not_available},
-      {"snooze_for_minutes", {{"minutes", UnsignedInteger}}, not_available},
-      // No body of its own: clearing the snooze is one store.
+      {"request_notification_permission",
+       {},
+       [](const DecodedArgs&, App& app) {
+         request_notification_permission(app.notifier);
+         return null_answer();
+       }},
+      {"snooze_for_minutes",
+       {{"minutes", UnsignedInteger}},
+       [](const DecodedArgs& a, App& app) {
+         snooze_for_minutes(app.state.snoozed_until, a.unsigned_integer("minutes"), app.clock);
+         return null_answer();
+       }},
       {"cancel_snooze",
        {},
        [](const DecodedArgs&, App& app) {
-         app.state.snoozed_until.set(std::nullopt);
+         cancel_snooze(app.state.snoozed_until);
          return null_answer();
        }},
   };

@@ -49,6 +49,8 @@ snapshot='{"score":100,"interval_min":105,"label":"calm",'\
 '"contextual_message":"A clean start. Settle into the breath.","in_meeting":false,'\
 '"current_app":null,"continuous_screen_min":0,"cumulative_meeting_min_today":0,"after_hours":false}'
 expect 0 "$snapshot" "" -- get_situational_snapshot
+expect 0 null "" -- snooze_for_minutes '{"minutes":5}'
+expect 0 null "" -- request_notification_permission
 
 # Refusals.
 expect 2 "" "Hide_panel" -- Hide_panel

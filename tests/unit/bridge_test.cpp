@@ -164,6 +164,32 @@ TEST_F(Bridge, RefusedRecordSessionWritesNothing) {
   EXPECT_FALSE(fs::exists(data_dir() / "sessions.jsonl"));
 }
 
+TEST_F(Bridge, SnoozeSetsTheEndAndLogsIt) {
+  EXPECT_EQ(invoke("snooze_for_minutes", R"({"minutes":30})").value, nullptr);
+  EXPECT_EQ(state.snoozed_until.get(), clock.mono_now() + 30min);
+  // A shorter snooze replaces a longer one.
+  EXPECT_EQ(invoke("snooze_for_minutes", R"({"minutes":0})").value, nullptr);
+  EXPECT_EQ(state.snoozed_until.get(), clock.mono_now());
+  // Far beyond the clock's range: clamped, still answered.
+  EXPECT_EQ(invoke("snooze_for_minutes", R"({"minutes":18446744073709551615})").value, nullptr);
+  EXPECT_EQ(state.snoozed_until.get(), MonoInstant::max());
+
+  std::ifstream in(data_dir() / "events.jsonl");
+  std::vector<std::string> metas;
+  for (std::string line; std::getline(in, line);) metas.push_back(json::parse(line)["meta"].dump());
+  EXPECT_EQ(metas,
+            (std::vector<std::string>{R"({"duration_minutes":30})", R"({"duration_minutes":0})",
+                                      R"({"duration_minutes":18446744073709551615})"}));
+}
+
+TEST_F(Bridge, NotificationPermissionShowsTheConfirmation) {
+  EXPECT_EQ(invoke("request_notification_permission").value, nullptr);
+  using Shown = std::pair<std::string, std::string>;
+  EXPECT_EQ(
+      notifier.snapshot(),
+      (std::vector<Shown>{{"Pelune", "You're all set. We'll nudge you when you need a break."}}));
+}
+
 TEST_F(Bridge, CancelSnoozeEmptiesTheSnooze) {
   state.snoozed_until.set(clock.mono_now() + 1h);
   EXPECT_EQ(invoke("cancel_snooze").value, nullptr);
