@@ -1,0 +1,67 @@
+#include "app/bridge_router.h"
+
+namespace pelune {
+
+namespace {
+
+std::unexpected<std::string> refuse(std::string text) { return std::unexpected(std::move(text)); }
+
+// A string argument of a shell request, or nullopt when it is missing or no string.
+std::optional<std::string> text_arg(const nlohmann::json& args, const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::unexpected<std::string> bad_arg(const std::string& request, const char* key) {
+  return refuse("invalid args `" + std::string(key) + "` for shell request " + request);
+}
+
+}  // namespace
+
+BridgeAnswer BridgeRouter::route(const nlohmann::json& message, bool from_own_origin) {
+  if (!from_own_origin) return refuse("calls from a page outside pelune://localhost are refused");
+  if (!message.is_object()) return refuse("malformed bridge message");
+  const auto kind = text_arg(message, "kind");
+  const auto name = text_arg(message, "name");
+  if (!kind || !name) return refuse("malformed bridge message");
+  static const nlohmann::json NO_ARGS = nlohmann::json::object();
+  auto args_it = message.find("args");
+  const nlohmann::json& args =
+      args_it == message.end() || args_it->is_null() ? NO_ARGS : *args_it;
+
+  if (*kind == "invoke") {
+    if (auto answer = services_.invoke(*name, args)) return std::move(*answer);
+    return refuse("command " + *name + " not found");
+  }
+  if (*kind == "shell") return shell_request(*name, args);
+  return refuse("unknown bridge message kind " + *kind);
+}
+
+BridgeAnswer BridgeRouter::shell_request(const std::string& name, const nlohmann::json& args) {
+  if (!services_.allows(name)) return refuse(name + " not allowed on window main");
+  if (name == "event.listen") {
+    if (!text_arg(args, "event")) return bad_arg(name, "event");
+    return nlohmann::json(next_listener_id_++);
+  }
+  if (name == "event.unlisten") {
+    if (!text_arg(args, "event")) return bad_arg(name, "event");
+    if (!args.contains("id") || !args["id"].is_number()) return bad_arg(name, "id");
+    return nlohmann::json(nullptr);
+  }
+  if (name == "app.version") return nlohmann::json(services_.app_version);
+  if (name == "app.name") return nlohmann::json(services_.app_name);
+  if (name == "app.identifier") return nlohmann::json(services_.app_identifier);
+  if (name == "opener.open_url") {
+    auto url = text_arg(args, "url");
+    if (!url) return bad_arg(name, "url");
+    if (!services_.url_openable(*url)) return refuse("not allowed to open URL " + *url);
+    if (auto opened = services_.open_url(*url); !opened) return refuse(opened.error());
+    return nlohmann::json(nullptr);
+  }
+  // Granted by the permission set but not served by this shell.
+  return refuse("shell request " + name + " is not supported");
+}
+
+}  // namespace pelune

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pelune {
+
+// The answer that settles one call of the page: a JSON value, or an error text.
+using BridgeAnswer = std::expected<nlohmann::json, std::string>;
+
+// The native end of the page's bridge: routes one message {kind, name, args} to the program's
+// commands or to the shell's own requests and answers every message exactly once.
+class BridgeRouter {
+ public:
+  struct Services {
+    // The program's commands; nullopt when the name is no command.
+    std::function<std::optional<BridgeAnswer>(std::string_view name, const nlohmann::json& args)>
+        invoke;
+    // The permission set's grant of a shell request to the panel window.
+    std::function<bool(std::string_view request)> allows;
+    // The opener's scheme rule and the system's default handler.
+    std::function<bool(std::string_view url)> url_openable;
+    std::function<std::expected<void, std::string>(const std::string& url)> open_url;
+    std::string app_name;
+    std::string app_version;
+    std::string app_identifier;
+  };
+
+  explicit BridgeRouter(Services services) : services_(std::move(services)) {}
+
+  // from_own_origin: the calling page is the program's own (pelune://localhost).
+  BridgeAnswer route(const nlohmann::json& message, bool from_own_origin);
+
+ private:
+  BridgeAnswer shell_request(const std::string& name, const nlohmann::json& args);
+
+  Services services_;
+  std::uint64_t next_listener_id_ = 1;
+};
+
+}  // namespace pelune

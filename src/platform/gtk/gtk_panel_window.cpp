@@ -1,0 +1,115 @@
+#include "platform/gtk/gtk_panel_window.h"
+
+#include <gdk/gdkx.h>
+
+#include <cmath>
+
+namespace pelune {
+
+GtkPanelWindow::GtkPanelWindow(const PanelWindowSettings& settings) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref_sink(window_);
+  gtk_window_set_title(window_, settings.title.c_str());
+  gtk_window_set_default_size(window_, settings.width, settings.height);
+  gtk_window_set_resizable(window_, settings.resizable);
+  gtk_window_set_decorated(window_, settings.decorations);
+  gtk_window_set_keep_above(window_, settings.always_on_top);
+  gtk_widget_set_size_request(GTK_WIDGET(window_), settings.width, settings.height);
+  if (settings.transparent) {
+    // Only what the page paints is visible: an ARGB visual and no background of our own.
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+    }
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  }
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  // Realised while hidden so that the monitor of the window can be asked before its first showing.
+  gtk_widget_realize(GTK_WIDGET(window_));
+}
+
+GtkPanelWindow::~GtkPanelWindow() {
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(window_);
+}
+
+void GtkPanelWindow::set_content(GtkWidget* content) {
+  if (content_) gtk_container_remove(GTK_CONTAINER(window_), content_);
+  content_ = content;
+  gtk_container_add(GTK_CONTAINER(window_), content);
+  gtk_widget_show(content);
+}
+
+void GtkPanelWindow::on_focus_change(std::function<void(bool)> handler) {
+  focus_handler_ = std::move(handler);
+}
+
+std::optional<bool> GtkPanelWindow::is_visible() {
+  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
+}
+
+void GtkPanelWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }
+
+void GtkPanelWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void GtkPanelWindow::set_focus() {
+  // A real timestamp: window managers refuse focus requests stamped "current time" (0).
+  guint32 stamp = gtk_get_current_event_time();
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (stamp == GDK_CURRENT_TIME && gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+    stamp = gdk_x11_get_server_time(gdk_window);
+  }
+  gtk_window_present_with_time(window_, stamp);
+}
+
+void GtkPanelWindow::set_position(std::int32_t x, std::int32_t y) {
+  // GTK places windows in logical pixels.
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  gtk_window_move(window_, static_cast<int>(std::lround(x / scale)),
+                  static_cast<int>(std::lround(y / scale)));
+}
+
+void GtkPanelWindow::set_size(double width, double height) {
+  if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1) return;
+  const int w = static_cast<int>(std::lround(std::min(width, 32767.0)));
+  const int h = static_cast<int>(std::lround(std::min(height, 32767.0)));
+  gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
+  gtk_window_resize(window_, w, h);
+}
+
+std::optional<MonitorInfo> GtkPanelWindow::current_monitor() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk_window) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window),
+                                                          gdk_window);
+  if (!monitor) return std::nullopt;
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  return MonitorInfo{static_cast<double>(geometry.width) * scale,
+                     static_cast<double>(geometry.height) * scale, static_cast<double>(scale)};
+}
+
+gboolean GtkPanelWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkPanelWindow*>(self);
+  if (window->focus_handler_) window->focus_handler_(true);
+  return FALSE;
+}
+
+gboolean GtkPanelWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkPanelWindow*>(self);
+  if (window->focus_handler_) window->focus_handler_(false);
+  return FALSE;
+}
+
+gboolean GtkPanelWindow::on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
+  // A close request from the window manager hides the panel: destroying it would leave the tray
+  // with nothing to show until the next start.
+  gtk_widget_hide(widget);
+  return TRUE;
+}
+
+}  // namespace pelune

@@ -1,0 +1,121 @@
+#include "platform/gtk/gtk_shell.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+namespace pelune {
+
+GtkShell::GtkShell(Config config) : config_(std::move(config)) {}
+
+std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config config) {
+  std::unique_ptr<GtkShell> shell(new GtkShell(std::move(config)));
+  shell->app_ = g_application_new(shell->config_.application_id.c_str(),
+                                  G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(shell->app_, "activate", G_CALLBACK(on_activate), shell.get());
+  GError* error = nullptr;
+  if (!g_application_register(shell->app_, nullptr, &error)) {
+    std::string text = error ? error->message : "cannot register the application";
+    g_clear_error(&error);
+    return std::unexpected("single-instance guard: " + text);
+  }
+  if (shell->is_remote()) return shell;
+
+  // The tray (XEmbed) and the hot keys are X11 services.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected(std::string("cannot open the X11 display"));
+  }
+  shell->hotkeys_ = std::make_unique<X11HotkeyService>();
+  return shell;
+}
+
+GtkShell::~GtkShell() {
+  tray_.reset();
+  hotkeys_.reset();
+  web_view_.reset();
+  window_.reset();
+  if (app_) {
+    g_signal_handlers_disconnect_by_data(app_, this);
+    g_object_unref(app_);
+  }
+}
+
+bool GtkShell::is_remote() const { return g_application_get_is_remote(app_) != FALSE; }
+
+int GtkShell::hand_over() {
+  g_application_activate(app_);
+  // The activation is a D-Bus call: send it before the process ends.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(app_)) {
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  }
+  return 0;
+}
+
+int GtkShell::run(std::function<std::expected<void, std::string>()> on_ready,
+                  std::function<void()> on_activate_again) {
+  on_ready_ = std::move(on_ready);
+  on_activate_again_ = std::move(on_activate_again);
+  const int status = g_application_run(app_, 0, nullptr);
+  return status != 0 ? status : exit_code_;
+}
+
+void GtkShell::on_activate(GApplication* app, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (shell->activated_) {
+    if (shell->on_activate_again_) shell->on_activate_again_();
+    return;
+  }
+  shell->activated_ = true;
+  // The panel is hidden and the tray icon is no window: keep running until asked to exit.
+  g_application_hold(app);
+  shell->create_main_window();
+  if (shell->on_ready_) {
+    if (auto ready = shell->on_ready_(); !ready) {
+      std::fprintf(stderr, "%s\n", ready.error().c_str());
+      shell->exit(101);
+    }
+  }
+}
+
+void GtkShell::create_main_window() {
+  window_ = std::make_unique<GtkPanelWindow>(config_.window);
+  web_view_ = std::make_unique<PanelWebView>(config_.web_view);
+  window_->set_content(web_view_->widget());
+  web_view_->load_page();
+}
+
+std::expected<void, std::string> GtkShell::add_tray(TrayIconSpec spec) {
+  auto tray = GtkTray::create(std::move(spec));
+  if (!tray) return std::unexpected(tray.error());
+  tray_ = std::move(*tray);
+  return {};
+}
+
+PanelWindow* GtkShell::window(std::string_view label) {
+  return window_ && label == config_.window.label ? window_.get() : nullptr;
+}
+
+void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
+  if (web_view_) web_view_->dispatch_event(event, payload);
+}
+
+bool GtkShell::post_to_main(std::function<void()> fn) {
+  // Always queued, also from the main thread: the caller's work finishes first.
+  auto* owned = new std::function<void()>(std::move(fn));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  return true;
+}
+
+void GtkShell::exit(int code) {
+  exit_code_ = code;
+  g_application_quit(app_);
+}
+
+}  // namespace pelune

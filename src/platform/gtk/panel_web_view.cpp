@@ -1,0 +1,134 @@
+#include "platform/gtk/panel_web_view.h"
+
+namespace pelune {
+
+namespace {
+
+constexpr char HANDLER_NAME[] = "pelune";
+
+std::string json_of(JSCValue* value) {
+  char* text = jsc_value_to_json(value, 0);
+  std::string out = text ? text : "null";
+  g_free(text);
+  return out;
+}
+
+// Primary button without Alt or Super: the clicks that may open a link outside the panel.
+bool plain_primary_click(WebKitNavigationAction* action) {
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  return webkit_navigation_action_get_mouse_button(action) == 1 &&
+         (modifiers & (GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK)) == 0;
+}
+
+std::string request_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
+}
+
+}  // namespace
+
+PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
+  // The page keeps nothing in browser storage: an ephemeral context writes nothing to disk.
+  context_ = webkit_web_context_new_ephemeral();
+  // One page, never navigated: the caches of a browser would only cost memory.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context_, handlers_.assets);
+
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, HANDLER_NAME,
+                                                                          nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::pelune",
+                   G_CALLBACK(on_message), this);
+
+  WebKitSettings* settings = webkit_settings_new();
+  // Software rendering: on a desktop without a GPU the compositing path costs far more memory
+  // than the panel's canvas saves in frame time.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The practice track starts from a timer after the click, which the default policy refuses.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content_, "settings", settings,
+                                       "website-policies", policies, nullptr));
+  g_object_ref_sink(view_);
+  g_object_unref(settings);
+  g_object_unref(policies);
+
+  const GdkRGBA transparent{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view_, &transparent);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+}
+
+PanelWebView::~PanelWebView() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_object_unref(view_);
+  g_object_unref(content_);
+  g_object_unref(context_);
+}
+
+void PanelWebView::load_page() { webkit_web_view_load_uri(view_, std::string(PAGE_URL).c_str()); }
+
+void PanelWebView::dispatch_event(std::string_view event, const nlohmann::json& payload) {
+  const std::string script = "window.__PELUNE_DISPATCH__(" + nlohmann::json(event).dump() + ", " +
+                             payload.dump() + ")";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,
+                                  WebKitScriptMessageReply* reply, gpointer self) {
+  auto* view = static_cast<PanelWebView*>(self);
+  const char* uri = webkit_web_view_get_uri(view->view_);
+  const bool own_origin = uri && is_page_origin(uri);
+  nlohmann::json message = nlohmann::json::parse(json_of(value), nullptr, false);
+  BridgeAnswer answer = message.is_discarded()
+                            ? std::unexpected(std::string("malformed bridge message"))
+                            : view->handlers_.message(message, own_origin);
+  if (answer) {
+    const std::string text = answer->dump();
+    JSCValue* result = jsc_value_new_from_json(jsc_value_get_context(value), text.c_str());
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+  } else {
+    webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+  }
+  return TRUE;
+}
+
+gboolean PanelWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) {
+  auto* view = static_cast<PanelWebView*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string uri = request_uri(action);
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  const bool ctrl_or_shift = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_origin(uri) &&
+      !ctrl_or_shift) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Everything else stays out of the panel; the clicks of the link rule open outside it.
+  const bool link_rule = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || ctrl_or_shift;
+  if (link_rule && plain_primary_click(action) && !is_page_origin(uri)) {
+    view->handlers_.open_external(uri);
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* PanelWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  // The panel is the only window; new-window requests were answered by the policy above.
+  return nullptr;
+}
+
+}  // namespace pelune

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/bridge_router.h"
+#include "platform/gtk/asset_scheme.h"
+
+namespace pelune {
+
+// The panel's web view: serves the assets, carries the bridge, keeps the page in its origin.
+class PanelWebView {
+ public:
+  struct Handlers {
+    AssetLookup assets;
+    // Answers one bridge message; from_own_origin tells whether the calling page is ours.
+    std::function<BridgeAnswer(const nlohmann::json& message, bool from_own_origin)> message;
+    // A link the page asked to open outside the panel (new-window target, Ctrl/Shift click).
+    std::function<void(const std::string& uri)> open_external;
+  };
+
+  explicit PanelWebView(Handlers handlers);
+  ~PanelWebView();
+  PanelWebView(const PanelWebView&) = delete;
+  PanelWebView& operator=(const PanelWebView&) = delete;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  void load_page();
+  // Runs window.__PELUNE_DISPATCH__(event, payload) in the page; failures are dropped.
+  void dispatch_event(std::string_view event, const nlohmann::json& payload);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+
+  Handlers handlers_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace pelune

@@ -1,0 +1,119 @@
+#include "platform/x11/x11_hotkey.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace pelune {
+
+namespace {
+
+constexpr unsigned RELEVANT_MASKS = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+
+unsigned mask_of(HotkeyModifiers m) {
+  return (m.control ? ControlMask : 0u) | (m.alt ? Mod1Mask : 0u) | (m.shift ? ShiftMask : 0u) |
+         (m.super ? Mod4Mask : 0u);
+}
+
+GdkWindow* root_window() { return gdk_get_default_root_window(); }
+
+}  // namespace
+
+struct X11HotkeyFilter {
+  static GdkFilterReturn run(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+    const XEvent* ev = static_cast<const XEvent*>(xevent);
+    if (ev->type != KeyPress && ev->type != KeyRelease) return GDK_FILTER_CONTINUE;
+    const bool ours = static_cast<X11HotkeyService*>(self)->on_key(
+        ev->type == KeyPress, ev->xkey.keycode, ev->xkey.state);
+    return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+  }
+};
+
+X11HotkeyService::X11HotkeyService() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+  display_ = GDK_DISPLAY_XDISPLAY(display);
+  root_ = DefaultRootWindow(display_);
+  // Held keys then repeat as presses without releases in between, which a flag can swallow.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(display_, True, &supported);
+  gdk_window_add_filter(root_window(), &X11HotkeyFilter::run,
+                        this);
+}
+
+X11HotkeyService::~X11HotkeyService() {
+  if (!display_) return;
+  gdk_window_remove_filter(root_window(),
+                           &X11HotkeyFilter::run, this);
+  const unsigned locks[] = {0, LockMask, num_lock_mask(), LockMask | num_lock_mask()};
+  for (const Grab& g : grabs_) {
+    for (unsigned lock : locks) XUngrabKey(display_, static_cast<int>(g.keycode), g.mask | lock, root_);
+  }
+}
+
+unsigned X11HotkeyService::num_lock_mask() const {
+  unsigned mask = 0;
+  const KeyCode num_lock = XKeysymToKeycode(display_, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(display_);
+  if (!map) return Mod2Mask;
+  for (int mod = 0; mod < 8 && num_lock != 0; ++mod) {
+    for (int k = 0; k < map->max_keypermod; ++k) {
+      if (map->modifiermap[mod * map->max_keypermod + k] == num_lock) mask = 1u << mod;
+    }
+  }
+  XFreeModifiermap(map);
+  return mask ? mask : Mod2Mask;
+}
+
+std::expected<void, std::string> X11HotkeyService::grab(HotkeyModifiers modifiers,
+                                                        const std::string& key, Handler handler) {
+  if (!display_) return std::unexpected(std::string("no X11 display"));
+  const KeySym sym = XStringToKeysym(key.c_str());
+  const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+  if (keycode == 0) return std::unexpected("unknown key " + key);
+  const unsigned mask = mask_of(modifiers);
+  const unsigned num_lock = num_lock_mask();
+  const unsigned locks[] = {0, LockMask, num_lock, LockMask | num_lock};
+
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(gdk_display);
+  for (unsigned lock : locks) {
+    XGrabKey(display_, keycode, mask | lock, root_, False, GrabModeAsync, GrabModeAsync);
+  }
+  const int error = gdk_x11_display_error_trap_pop(gdk_display);
+  if (error != 0) {
+    // Leave no half-made grab behind (the variants that did succeed).
+    gdk_x11_display_error_trap_push(gdk_display);
+    for (unsigned lock : locks) XUngrabKey(display_, keycode, mask | lock, root_);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    char text[256] = {};
+    XGetErrorText(display_, error, text, sizeof text);
+    if (error == BadAccess) {
+      return std::unexpected("the key combination is already grabbed by another client (" +
+                             std::string(text) + ")");
+    }
+    return std::unexpected("XGrabKey failed (" + std::string(text) + ")");
+  }
+  grabs_.push_back(Grab{keycode, mask, std::move(handler)});
+  return {};
+}
+
+bool X11HotkeyService::on_key(bool press, unsigned keycode, unsigned state) {
+  for (Grab& g : grabs_) {
+    if (keycode != g.keycode) continue;
+    if (press) {
+      if ((state & RELEVANT_MASKS) != g.mask || g.held) return true;
+      g.held = true;
+      if (g.handler) g.handler(true);
+    } else if (g.held) {
+      g.held = false;
+      if (g.handler) g.handler(false);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace pelune
