@@ -3,18 +3,23 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
+#include <string>
 
 namespace pelune {
 
-GtkPanelWindow::GtkPanelWindow(const PanelWindowSettings& settings) {
+GtkPanelWindow::GtkPanelWindow(const WindowSettings& settings) {
+  const int width = static_cast<int>(std::lround(settings.width));
+  const int height = static_cast<int>(std::lround(settings.height));
+  const std::string title(settings.title);
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
-  gtk_window_set_title(window_, settings.title.c_str());
-  gtk_window_set_default_size(window_, settings.width, settings.height);
+  gtk_window_set_title(window_, title.c_str());
+  gtk_window_set_default_size(window_, width, height);
   gtk_window_set_resizable(window_, settings.resizable);
   gtk_window_set_decorated(window_, settings.decorations);
   gtk_window_set_keep_above(window_, settings.always_on_top);
-  gtk_widget_set_size_request(GTK_WIDGET(window_), settings.width, settings.height);
+  gtk_window_set_skip_taskbar_hint(window_, settings.skip_taskbar);
+  gtk_widget_set_size_request(GTK_WIDGET(window_), width, height);
   if (settings.transparent) {
     // Only what the page paints is visible: an ARGB visual and no background of our own.
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
@@ -43,8 +48,13 @@ void GtkPanelWindow::set_content(GtkWidget* content) {
   gtk_widget_show(content);
 }
 
-void GtkPanelWindow::on_focus_change(std::function<void(bool)> handler) {
-  focus_handler_ = std::move(handler);
+void GtkPanelWindow::set_event_handler(WindowEventHandler handler) {
+  handler_ = std::move(handler);
+}
+
+void GtkPanelWindow::deliver(gpointer self, WindowEventKind kind) {
+  auto* window = static_cast<GtkPanelWindow*>(self);
+  if (window->handler_) window->handler_(WindowEvent{kind});
 }
 
 std::optional<bool> GtkPanelWindow::is_visible() {
@@ -94,18 +104,17 @@ std::optional<MonitorInfo> GtkPanelWindow::current_monitor() {
 }
 
 gboolean GtkPanelWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<GtkPanelWindow*>(self);
-  if (window->focus_handler_) window->focus_handler_(true);
+  deliver(self, WindowEventKind::FocusGained);
   return FALSE;
 }
 
 gboolean GtkPanelWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<GtkPanelWindow*>(self);
-  if (window->focus_handler_) window->focus_handler_(false);
+  deliver(self, WindowEventKind::FocusLost);
   return FALSE;
 }
 
-gboolean GtkPanelWindow::on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
+gboolean GtkPanelWindow::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
+  deliver(self, WindowEventKind::CloseRequested);
   // A close request from the window manager hides the panel: destroying it would leave the tray
   // with nothing to show until the next start.
   gtk_widget_hide(widget);

@@ -2,29 +2,15 @@
 
 #include <gtk/gtk.h>
 
-#include <functional>
-#include <string>
-
+#include "app/app_context.h"
 #include "platform/shell.h"
 
 namespace pelune {
 
-// What the panel window is made of; the values come from the application context.
-struct PanelWindowSettings {
-  std::string label = "main";
-  std::string title = "Pelune";
-  int width = 460;   // logical pixels
-  int height = 640;  // logical pixels
-  bool resizable = false;
-  bool transparent = true;
-  bool decorations = false;
-  bool always_on_top = true;
-};
-
 // The panel: a top-level GTK window that hosts one web view. Lives as long as the process.
 class GtkPanelWindow final : public PanelWindow {
  public:
-  explicit GtkPanelWindow(const PanelWindowSettings& settings);
+  explicit GtkPanelWindow(const WindowSettings& settings);
   ~GtkPanelWindow() override;
   GtkPanelWindow(const GtkPanelWindow&) = delete;
   GtkPanelWindow& operator=(const GtkPanelWindow&) = delete;
@@ -40,8 +26,7 @@ class GtkPanelWindow final : public PanelWindow {
   // Puts the web view (or any widget) into the window.
   void set_content(GtkWidget* content);
   GtkWindow* gtk_window() const { return window_; }
-  // Called with true/false on focus-in/focus-out.
-  void on_focus_change(std::function<void(bool focused)> handler);
+  void set_event_handler(WindowEventHandler handler) override;
 
  private:
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
@@ -50,7 +35,9 @@ class GtkPanelWindow final : public PanelWindow {
 
   GtkWindow* window_ = nullptr;
   GtkWidget* content_ = nullptr;
-  std::function<void(bool)> focus_handler_;
+  static void deliver(gpointer self, WindowEventKind kind);
+
+  WindowEventHandler handler_;
 };
 
 }  // namespace pelune

@@ -2,6 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/gtk/gtk_panel_window.h"
+#include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/panel_web_view.h"
+#include "platform/gtk/x11_global_shortcuts.h"
+
 #include <cstdio>
 
 namespace pelune {
@@ -26,13 +31,14 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(std::string("cannot open the X11 display"));
   }
-  shell->hotkeys_ = std::make_unique<X11HotkeyService>();
+  shell->tray_ = std::make_unique<GtkTray>(shell->config_.tray_icon_png);
+  shell->shortcuts_ = std::make_unique<X11GlobalShortcuts>();
   return shell;
 }
 
 GtkShell::~GtkShell() {
   tray_.reset();
-  hotkeys_.reset();
+  shortcuts_.reset();
   web_view_.reset();
   window_.reset();
   if (app_) {
@@ -60,7 +66,7 @@ int GtkShell::run(std::function<std::expected<void, std::string>()> on_ready,
   return status != 0 ? status : exit_code_;
 }
 
-void GtkShell::on_activate(GApplication* app, gpointer self) {
+void GtkShell::on_activate(GApplication* app, void* self) {
   auto* shell = static_cast<GtkShell*>(self);
   if (shell->activated_) {
     if (shell->on_activate_again_) shell->on_activate_again_();
@@ -83,14 +89,12 @@ void GtkShell::create_main_window() {
   web_view_ = std::make_unique<PanelWebView>(config_.web_view);
   window_->set_content(web_view_->widget());
   web_view_->load_page();
+  if (config_.window.visible) window_->show();
 }
 
-std::expected<void, std::string> GtkShell::add_tray(TrayIconSpec spec) {
-  auto tray = GtkTray::create(std::move(spec));
-  if (!tray) return std::unexpected(tray.error());
-  tray_ = std::move(*tray);
-  return {};
-}
+TrayHost& GtkShell::tray_host() { return *tray_; }
+
+GlobalShortcuts& GtkShell::shortcuts() { return *shortcuts_; }
 
 PanelWindow* GtkShell::window(std::string_view label) {
   return window_ && label == config_.window.label ? window_.get() : nullptr;

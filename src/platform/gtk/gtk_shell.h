@@ -1,28 +1,48 @@
 #pragma once
 
-#include <gio/gio.h>
-
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
-#include "platform/gtk/gtk_panel_window.h"
-#include "platform/gtk/gtk_tray.h"
-#include "platform/gtk/panel_web_view.h"
+#include <nlohmann/json.hpp>
+
+#include "app/app_context.h"
+#include "app/bridge_router.h"
 #include "platform/shell.h"
-#include "platform/x11/x11_hotkey.h"
+#include "platform/shortcut.h"
+#include "platform/tray.h"
+
+// GLib's type, declared so that the program's entry point needs no toolkit header.
+typedef struct _GApplication GApplication;
 
 namespace pelune {
 
+class GtkPanelWindow;
+class PanelWebView;
+class GtkTray;
+class X11GlobalShortcuts;
+
+// What the panel's web view needs from the program.
+struct WebViewHandlers {
+  const AssetTable* assets = nullptr;  // outlives the view
+  // Answers one bridge message; from_own_origin tells whether the calling page is ours.
+  std::function<BridgeAnswer(const nlohmann::json& message, bool from_own_origin)> message;
+  // A link the page asked to open outside the panel (new-window target, Ctrl/Shift click).
+  std::function<void(const std::string& uri)> open_external;
+};
+
 // The desktop shell on GTK 3: a GApplication (the single-instance guard on the session bus),
-// the panel window with its web view, the tray icon and the hot keys.
+// the panel window with its web view, the tray icon and the global shortcuts.
 class GtkShell final : public Shell {
  public:
   struct Config {
     std::string application_id;
-    PanelWindowSettings window;
-    PanelWebView::Handlers web_view;
+    WindowSettings window;
+    WebViewHandlers web_view;
+    std::span<const std::uint8_t> tray_icon_png;
   };
 
   // Registers the application on the session bus and, in the first instance, opens the display.
@@ -43,10 +63,9 @@ class GtkShell final : public Shell {
   int run(std::function<std::expected<void, std::string>()> on_ready,
           std::function<void()> on_activate_again);
 
-  // Builds the tray icon; the shell keeps it until the process ends.
-  std::expected<void, std::string> add_tray(TrayIconSpec spec);
-  X11HotkeyService& hotkeys() { return *hotkeys_; }
-  GtkPanelWindow* main_window() { return window_.get(); }
+  // The notification area and the global shortcut service (after build()).
+  TrayHost& tray_host();
+  GlobalShortcuts& shortcuts();
 
   PanelWindow* window(std::string_view label) override;
   void emit(std::string_view event, const nlohmann::json& payload) override;
@@ -55,7 +74,7 @@ class GtkShell final : public Shell {
 
  private:
   explicit GtkShell(Config config);
-  static void on_activate(GApplication*, gpointer self);
+  static void on_activate(GApplication*, void* self);
   void create_main_window();
 
   Config config_;
@@ -63,7 +82,7 @@ class GtkShell final : public Shell {
   std::unique_ptr<GtkPanelWindow> window_;
   std::unique_ptr<PanelWebView> web_view_;
   std::unique_ptr<GtkTray> tray_;
-  std::unique_ptr<X11HotkeyService> hotkeys_;
+  std::unique_ptr<X11GlobalShortcuts> shortcuts_;
   std::function<std::expected<void, std::string>()> on_ready_;
   std::function<void()> on_activate_again_;
   bool activated_ = false;

@@ -2,20 +2,18 @@
 #define GDK_DISABLE_DEPRECATION_WARNINGS
 #include "platform/gtk/gtk_tray.h"
 
-#include <memory>
-
 namespace pelune {
 
 namespace {
 
 constexpr char ENTRY_ID_KEY[] = "pelune-entry-id";
 
-GdkPixbuf* decode_png(const std::string& png) {
+GdkPixbuf* decode_png(std::span<const std::uint8_t> png) {
+  if (png.empty()) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (!loader) return nullptr;
   GdkPixbuf* pixbuf = nullptr;
-  const bool written = gdk_pixbuf_loader_write(
-      loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  const bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
   if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
     pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     if (pixbuf) g_object_ref(pixbuf);
@@ -26,42 +24,55 @@ GdkPixbuf* decode_png(const std::string& png) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<GtkTray>, std::string> GtkTray::create(TrayIconSpec spec) {
-  GdkPixbuf* image = spec.png.empty() ? nullptr : decode_png(spec.png);
+std::expected<void, std::string> GtkTray::create_tray_icon(const TrayIconSpec& spec,
+                                                           TrayEventHandler on_tray_event,
+                                                           MenuEventHandler on_menu_event) {
+  if (icon_) return std::unexpected(std::string("the tray icon exists already"));
+  GdkPixbuf* image = decode_png(png_);
   if (!image) return std::unexpected(std::string("failed to load tray icon"));
+  id_ = spec.id;
+  on_tray_event_ = std::move(on_tray_event);
+  on_menu_event_ = std::move(on_menu_event);
 
-  std::unique_ptr<GtkTray> tray(new GtkTray());
-  tray->spec_ = std::move(spec);
-  tray->menu_ = gtk_menu_new();
-  g_object_ref_sink(tray->menu_);
-  for (const TrayMenuRow& row : tray->spec_.menu) {
-    GtkWidget* item = row.id.empty() ? gtk_separator_menu_item_new()
-                                     : gtk_menu_item_new_with_label(row.label.c_str());
-    if (!row.id.empty()) {
+  menu_ = gtk_menu_new();
+  g_object_ref_sink(menu_);
+  for (const MenuRow& row : spec.menu) {
+    const bool separator = row.kind == MenuRow::Kind::Separator;
+    GtkWidget* item = separator ? gtk_separator_menu_item_new()
+                                : gtk_menu_item_new_with_label(row.label.c_str());
+    if (!separator) {
+      gtk_widget_set_sensitive(item, row.enabled);
       g_object_set_data_full(G_OBJECT(item), ENTRY_ID_KEY, g_strdup(row.id.c_str()), g_free);
-      g_signal_connect(item, "activate", G_CALLBACK(on_item), tray.get());
+      g_signal_connect(item, "activate", G_CALLBACK(on_item), this);
     }
-    gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
     gtk_widget_show(item);
   }
 
-  tray->icon_ = gtk_status_icon_new_from_pixbuf(image);
+  // The template flag is a macOS hint; X11 tray hosts show the image as it is.
+  icon_ = gtk_status_icon_new_from_pixbuf(image);
   g_object_unref(image);
-  gtk_status_icon_set_name(tray->icon_, tray->spec_.id.c_str());
-  gtk_status_icon_set_title(tray->icon_, "Pelune");
-  gtk_status_icon_set_tooltip_text(tray->icon_, tray->spec_.tooltip.c_str());
-  g_signal_connect(tray->icon_, "button-press-event", G_CALLBACK(on_press), tray.get());
-  g_signal_connect(tray->icon_, "button-release-event", G_CALLBACK(on_release), tray.get());
-  g_signal_connect(tray->icon_, "popup-menu", G_CALLBACK(on_popup), tray.get());
-  gtk_status_icon_set_visible(tray->icon_, TRUE);
-  return tray;
+  gtk_status_icon_set_name(icon_, spec.id.c_str());
+  gtk_status_icon_set_title(icon_, "Pelune");
+  gtk_status_icon_set_tooltip_text(icon_, spec.tooltip.c_str());
+  g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_press), this);
+  g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_release), this);
+  if (!spec.menu_on_left_click) {
+    g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup), this);
+  }
+  gtk_status_icon_set_visible(icon_, TRUE);
+  return {};
 }
 
 GtkTray::~GtkTray() {
-  g_signal_handlers_disconnect_by_data(icon_, this);
-  g_object_unref(icon_);
-  gtk_widget_destroy(menu_);
-  g_object_unref(menu_);
+  if (icon_) {
+    g_signal_handlers_disconnect_by_data(icon_, this);
+    g_object_unref(icon_);
+  }
+  if (menu_) {
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+  }
 }
 
 Rect GtkTray::icon_rect() const {
@@ -80,22 +91,26 @@ Rect GtkTray::icon_rect() const {
               static_cast<double>(area.width) * scale, static_cast<double>(area.height) * scale};
 }
 
-void GtkTray::deliver(guint button, TrayButtonEvent::State state) {
-  using Button = TrayButtonEvent::Button;
-  if (button < 1 || button > 3 || !spec_.on_button) return;
-  const Button which = button == 1 ? Button::Left : button == 2 ? Button::Middle : Button::Right;
-  spec_.on_button(TrayButtonEvent{which, state, icon_rect()});
+void GtkTray::deliver(TrayEventKind kind, guint button, std::optional<MouseButtonState> state) {
+  if (button < 1 || button > 3 || !on_tray_event_) return;
+  const MouseButton which = button == 1   ? MouseButton::Left
+                            : button == 2 ? MouseButton::Middle
+                                          : MouseButton::Right;
+  on_tray_event_(TrayEvent{kind, id_, icon_rect(), which, state});
 }
 
 gboolean GtkTray::on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
-  // A double click's extra press events are not clicks of their own.
-  if (event->type != GDK_BUTTON_PRESS) return FALSE;
-  static_cast<GtkTray*>(self)->deliver(event->button, TrayButtonEvent::State::Down);
+  auto* tray = static_cast<GtkTray*>(self);
+  if (event->type == GDK_BUTTON_PRESS) {
+    tray->deliver(TrayEventKind::Click, event->button, MouseButtonState::Down);
+  } else if (event->type == GDK_2BUTTON_PRESS) {
+    tray->deliver(TrayEventKind::DoubleClick, event->button, std::nullopt);
+  }
   return FALSE;  // the right button's press goes on to "popup-menu"
 }
 
 gboolean GtkTray::on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
-  static_cast<GtkTray*>(self)->deliver(event->button, TrayButtonEvent::State::Up);
+  static_cast<GtkTray*>(self)->deliver(TrayEventKind::Click, event->button, MouseButtonState::Up);
   return FALSE;
 }
 
@@ -108,7 +123,7 @@ void GtkTray::on_popup(GtkStatusIcon* icon, guint button, guint time, gpointer s
 void GtkTray::on_item(GtkMenuItem* item, gpointer self) {
   auto* tray = static_cast<GtkTray*>(self);
   const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), ENTRY_ID_KEY));
-  if (id && tray->spec_.on_menu) tray->spec_.on_menu(id);
+  if (id && tray->on_menu_event_) tray->on_menu_event_(MenuEvent{id});
 }
 
 }  // namespace pelune

@@ -2,55 +2,41 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <expected>
-#include <functional>
+#include <span>
 #include <string>
-#include <vector>
 
-#include "app/state.h"
+#include "platform/tray.h"
 
 namespace pelune {
 
-// One row of the tray menu: an entry, or a separator when id is empty.
-struct TrayMenuRow {
-  std::string id;
-  std::string label;
-};
-
-struct TrayButtonEvent {
-  enum class Button { Left, Middle, Right } button;
-  enum class State { Down, Up } state;
-  Rect rect;  // the icon's rectangle, physical pixels
-};
-
-struct TrayIconSpec {
-  std::string id;
-  std::string png;  // the icon's encoded bytes
-  std::string tooltip;
-  std::vector<TrayMenuRow> menu;
-  std::function<void(const TrayButtonEvent&)> on_button;
-  std::function<void(const std::string& entry_id)> on_menu;
-};
-
-// A GtkStatusIcon (XEmbed notification area) with its context menu on the right button.
-class GtkTray {
+// The notification-area icon as a GtkStatusIcon (XEmbed), its context menu on the right button.
+class GtkTray final : public TrayHost {
  public:
-  // "failed to load tray icon" when the image does not decode.
-  static std::expected<std::unique_ptr<GtkTray>, std::string> create(TrayIconSpec spec);
-  ~GtkTray();
+  // png: the icon's encoded image, decoded when the icon is created.
+  explicit GtkTray(std::span<const std::uint8_t> png) : png_(png) {}
+  ~GtkTray() override;
   GtkTray(const GtkTray&) = delete;
   GtkTray& operator=(const GtkTray&) = delete;
 
+  // "failed to load tray icon" when the image does not decode. One icon per host.
+  std::expected<void, std::string> create_tray_icon(const TrayIconSpec& spec,
+                                                    TrayEventHandler on_tray_event,
+                                                    MenuEventHandler on_menu_event) override;
+
  private:
-  GtkTray() = default;
   static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static void on_popup(GtkStatusIcon*, guint button, guint time, gpointer self);
   static void on_item(GtkMenuItem* item, gpointer self);
-  void deliver(guint button, TrayButtonEvent::State state);
+  void deliver(TrayEventKind kind, guint button, std::optional<MouseButtonState> state);
   Rect icon_rect() const;
 
-  TrayIconSpec spec_;
+  std::span<const std::uint8_t> png_;
+  std::string id_;
+  TrayEventHandler on_tray_event_;
+  MenuEventHandler on_menu_event_;
   GtkStatusIcon* icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
 };

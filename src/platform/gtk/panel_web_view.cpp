@@ -1,5 +1,8 @@
 #include "platform/gtk/panel_web_view.h"
 
+#include "app/app_context.h"
+#include "platform/gtk/asset_scheme.h"
+
 namespace pelune {
 
 namespace {
@@ -33,7 +36,7 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   context_ = webkit_web_context_new_ephemeral();
   // One page, never navigated: the caches of a browser would only cost memory.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_asset_scheme(context_, handlers_.assets);
+  register_asset_scheme(context_, *handlers_.assets);
 
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, HANDLER_NAME,
@@ -73,7 +76,10 @@ PanelWebView::~PanelWebView() {
   g_object_unref(context_);
 }
 
-void PanelWebView::load_page() { webkit_web_view_load_uri(view_, std::string(PAGE_URL).c_str()); }
+void PanelWebView::load_page() {
+  const std::string page = std::string(APP_ORIGIN) + "/";
+  webkit_web_view_load_uri(view_, page.c_str());
+}
 
 void PanelWebView::dispatch_event(std::string_view event, const nlohmann::json& payload) {
   const std::string script = "window.__PELUNE_DISPATCH__(" + nlohmann::json(event).dump() + ", " +
@@ -86,7 +92,7 @@ gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,
                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto* view = static_cast<PanelWebView*>(self);
   const char* uri = webkit_web_view_get_uri(view->view_);
-  const bool own_origin = uri && is_page_origin(uri);
+  const bool own_origin = uri && is_app_origin(uri);
   nlohmann::json message = nlohmann::json::parse(json_of(value), nullptr, false);
   BridgeAnswer answer = message.is_discarded()
                             ? std::unexpected(std::string("malformed bridge message"))
@@ -112,14 +118,14 @@ gboolean PanelWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
   const guint modifiers = webkit_navigation_action_get_modifiers(action);
   const bool ctrl_or_shift = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
 
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_origin(uri) &&
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_origin(uri) &&
       !ctrl_or_shift) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
   // Everything else stays out of the panel; the clicks of the link rule open outside it.
   const bool link_rule = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || ctrl_or_shift;
-  if (link_rule && plain_primary_click(action) && !is_page_origin(uri)) {
+  if (link_rule && plain_primary_click(action) && !is_app_origin(uri)) {
     view->handlers_.open_external(uri);
   }
   webkit_policy_decision_ignore(decision);

@@ -8,21 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/bridge_router.h"
-#include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/gtk_shell.h"
 
 namespace pelune {
 
 // The panel's web view: serves the assets, carries the bridge, keeps the page in its origin.
 class PanelWebView {
  public:
-  struct Handlers {
-    AssetLookup assets;
-    // Answers one bridge message; from_own_origin tells whether the calling page is ours.
-    std::function<BridgeAnswer(const nlohmann::json& message, bool from_own_origin)> message;
-    // A link the page asked to open outside the panel (new-window target, Ctrl/Shift click).
-    std::function<void(const std::string& uri)> open_external;
-  };
+  using Handlers = WebViewHandlers;
 
   explicit PanelWebView(Handlers handlers);
   ~PanelWebView();

@@ -1,4 +1,4 @@
-#include "platform/x11/x11_hotkey.h"
+#include "platform/gtk/x11_global_shortcuts.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -12,9 +12,11 @@ namespace {
 
 constexpr unsigned RELEVANT_MASKS = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 
-unsigned mask_of(HotkeyModifiers m) {
-  return (m.control ? ControlMask : 0u) | (m.alt ? Mod1Mask : 0u) | (m.shift ? ShiftMask : 0u) |
-         (m.super ? Mod4Mask : 0u);
+unsigned mask_of(std::uint32_t modifiers) {
+  return ((modifiers & MODIFIER_CONTROL) ? ControlMask : 0u) |
+         ((modifiers & MODIFIER_ALT) ? Mod1Mask : 0u) |
+         ((modifiers & MODIFIER_SHIFT) ? ShiftMask : 0u) |
+         ((modifiers & MODIFIER_SUPER) ? Mod4Mask : 0u);
 }
 
 GdkWindow* root_window() { return gdk_get_default_root_window(); }
@@ -25,13 +27,13 @@ struct X11HotkeyFilter {
   static GdkFilterReturn run(GdkXEvent* xevent, GdkEvent*, gpointer self) {
     const XEvent* ev = static_cast<const XEvent*>(xevent);
     if (ev->type != KeyPress && ev->type != KeyRelease) return GDK_FILTER_CONTINUE;
-    const bool ours = static_cast<X11HotkeyService*>(self)->on_key(
+    const bool ours = static_cast<X11GlobalShortcuts*>(self)->on_key(
         ev->type == KeyPress, ev->xkey.keycode, ev->xkey.state);
     return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
   }
 };
 
-X11HotkeyService::X11HotkeyService() {
+X11GlobalShortcuts::X11GlobalShortcuts() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return;
   display_ = GDK_DISPLAY_XDISPLAY(display);
@@ -43,7 +45,7 @@ X11HotkeyService::X11HotkeyService() {
                         this);
 }
 
-X11HotkeyService::~X11HotkeyService() {
+X11GlobalShortcuts::~X11GlobalShortcuts() {
   if (!display_) return;
   gdk_window_remove_filter(root_window(),
                            &X11HotkeyFilter::run, this);
@@ -53,7 +55,7 @@ X11HotkeyService::~X11HotkeyService() {
   }
 }
 
-unsigned X11HotkeyService::num_lock_mask() const {
+unsigned X11GlobalShortcuts::num_lock_mask() const {
   unsigned mask = 0;
   const KeyCode num_lock = XKeysymToKeycode(display_, XK_Num_Lock);
   XModifierKeymap* map = XGetModifierMapping(display_);
@@ -67,13 +69,13 @@ unsigned X11HotkeyService::num_lock_mask() const {
   return mask ? mask : Mod2Mask;
 }
 
-std::expected<void, std::string> X11HotkeyService::grab(HotkeyModifiers modifiers,
-                                                        const std::string& key, Handler handler) {
+std::expected<void, std::string> X11GlobalShortcuts::register_shortcut(const Shortcut& shortcut) {
   if (!display_) return std::unexpected(std::string("no X11 display"));
+  const std::string key(1, shortcut.key);
   const KeySym sym = XStringToKeysym(key.c_str());
   const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
-  if (keycode == 0) return std::unexpected("unknown key " + key);
-  const unsigned mask = mask_of(modifiers);
+  if (keycode == 0) return std::unexpected("no key code for the key " + key);
+  const unsigned mask = mask_of(shortcut.modifiers);
   const unsigned num_lock = num_lock_mask();
   const unsigned locks[] = {0, LockMask, num_lock, LockMask | num_lock};
 
@@ -96,20 +98,20 @@ std::expected<void, std::string> X11HotkeyService::grab(HotkeyModifiers modifier
     }
     return std::unexpected("XGrabKey failed (" + std::string(text) + ")");
   }
-  grabs_.push_back(Grab{keycode, mask, std::move(handler)});
+  grabs_.push_back(Grab{shortcut, keycode, mask});
   return {};
 }
 
-bool X11HotkeyService::on_key(bool press, unsigned keycode, unsigned state) {
+bool X11GlobalShortcuts::on_key(bool press, unsigned keycode, unsigned state) {
   for (Grab& g : grabs_) {
     if (keycode != g.keycode) continue;
     if (press) {
       if ((state & RELEVANT_MASKS) != g.mask || g.held) return true;
       g.held = true;
-      if (g.handler) g.handler(true);
+      if (handler_) handler_(g.shortcut, ShortcutState::Pressed);
     } else if (g.held) {
       g.held = false;
-      if (g.handler) g.handler(false);
+      if (handler_) handler_(g.shortcut, ShortcutState::Released);
     }
     return true;
   }

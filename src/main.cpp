@@ -1,0 +1,161 @@
+// Pelune's entry point: creates the shared values, assembles the application on the GTK shell and
+// runs its event loop. It reads no command-line option and no environment variable of its own.
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/app_context.h"
+#include "app/bridge_router.h"
+#include "app/panel.h"
+#include "app/setup.h"
+#include "app/shortcut.h"
+#include "assets/embedded_asset_table.h"
+#include "platform/clock.h"
+#include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/url_launcher.h"
+#include "services.h"
+#include "updater/update_check.h"
+
+namespace pelune {
+namespace {
+
+constexpr int EXIT_FATAL = 101;
+constexpr std::size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(EXIT_FATAL);
+}
+
+struct ContextJob {
+  const AssetTable* assets;
+  std::optional<AppContext> context;
+};
+
+void* build_context_thread(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  try {
+    job->context = build_app_context(*job->assets, embedded_window_icon_png());
+  } catch (const std::exception& e) {
+    // A context made of constants: only exhausted memory gets here.
+    fatal(std::string("the generated application context failed during its creation: ") +
+          e.what());
+  }
+  return nullptr;
+}
+
+// Builds the application context on a thread of its own with an 8 MiB stack and waits for it.
+AppContext build_context_on_own_thread(const AssetTable& assets) {
+  ContextJob job{&assets, std::nullopt};
+  pthread_attr_t attr;
+  int rc = pthread_attr_init(&attr);
+  if (rc == 0) rc = pthread_attr_setstacksize(&attr, CONTEXT_STACK_BYTES);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, build_context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)) +
+          " (os error " + std::to_string(rc) + ")");
+  }
+  pthread_join(thread, nullptr);
+  if (!job.context) fatal("the generated application context failed during its creation");
+  return std::move(*job.context);
+}
+
+int run() {
+  const Clock& clock = system_clock();
+  // The start instant comes first: reminders count from it.
+  const MonoInstant start = clock.mono_now();
+
+  // The shared values, each created once and kept by type in the shell's store.
+  AppState state{.last_session_time = LastSessionTime(start),
+                 .situational = SituationalStateHandle(new_situational_state(clock))};
+
+  // The application handle exists once the shell does; the handlers registered below reach it
+  // through this slot and never run before.
+  std::optional<App> app;
+  const AppContext* context = nullptr;
+
+  // The command handler (in place of the shell's default) and the shell's own requests.
+  BridgeRouter router(BridgeRouter::Services{
+      .invoke = [&app](std::string_view name, const nlohmann::json& args) {
+        return invoke_command(name, args, *app);
+      },
+      .allows = [&context](std::string_view request) {
+        return context->permissions.allows(request, context->window.label);
+      },
+      .url_openable = [](std::string_view url) { return url_openable(url); },
+      .open_url = [](const std::string& url) { return launch_default_for_uri(url); },
+      .app_name = std::string(PRODUCT_NAME),
+      .app_version = std::string(APP_VERSION),
+      .app_identifier = std::string(APP_IDENTIFIER),
+  });
+  // The platform services: link opener, updater, notifications.
+  WebViewHandlers web_view{
+      .assets = nullptr,
+      .message = [&router](const nlohmann::json& message, bool own_origin) {
+        return router.route(message, own_origin);
+      },
+      .open_external = [](const std::string& uri) {
+        if (url_openable(uri)) (void)launch_default_for_uri(uri);
+      },
+  };
+  PlatformServices services;
+
+  // The context thread.
+  const AppContext built = build_context_on_own_thread(embedded_asset_table());
+  context = &built;
+  web_view.assets = built.assets;
+
+  // Building the application: the single-instance guard finds a running copy here.
+  auto shell = GtkShell::build(GtkShell::Config{
+      .application_id = std::string(built.identity.identifier),
+      .window = built.window,
+      .web_view = web_view,
+      .tray_icon_png = embedded_tray_icon_png(),
+  });
+  if (!shell) fatal("error while building Pelune: " + shell.error());
+  if ((*shell)->is_remote()) return (*shell)->hand_over();
+  if (auto started = services.start(built); !started) {
+    fatal("error while building Pelune: " + started.error());
+  }
+  app.emplace(App{**shell, services.notifier(), clock, state, services.updater_factory()});
+
+  GtkShell& gtk = **shell;
+  gtk.shortcuts().set_handler([&app](const Shortcut& shortcut, ShortcutState shortcut_state) {
+    on_global_shortcut(*app, shortcut, shortcut_state);
+  });
+  const SetupServices setup{
+      .tray = gtk.tray_host(),
+      .shortcuts = gtk.shortcuts(),
+      .log_app_launched = [] { log_app_launched(); },
+      .is_onboarded = [] { return onboarded(); },
+      .spawn_collectors = [&services](SituationalStateHandle handle) {
+        return services.spawn_collectors(std::move(handle));
+      },
+      .reminder_thread = reminder_body(),
+      .delayed_update_check = [](App a) { delayed_update_check(a); },
+      .delayed_panel_show = [](App a) { delayed_panel_show(a); },
+  };
+
+  // Running: the shell makes the window "main", then calls setup once; later activations are
+  // second launches.
+  return gtk.run(
+      [&] {
+        return setup_app(*app, setup, state.situational, state.last_session_time,
+                         state.snoozed_until);
+      },
+      [&app] { on_second_instance(*app); });
+}
+
+}  // namespace
+}  // namespace pelune
+
+int main() { return pelune::run(); }
