@@ -3,6 +3,8 @@
 #include "app/app_context.h"
 #include "platform/gtk/asset_scheme.h"
 
+#include <utility>
+
 namespace pelune {
 
 namespace {
@@ -66,6 +68,7 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   webkit_web_view_set_background_color(view_, &transparent);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 PanelWebView::~PanelWebView() {
@@ -84,8 +87,26 @@ void PanelWebView::load_page() {
 void PanelWebView::dispatch_event(std::string_view event, const nlohmann::json& payload) {
   const std::string script = "window.__PELUNE_DISPATCH__(" + nlohmann::json(event).dump() + ", " +
                              payload.dump() + ")";
+  if (page_loaded_) {
+    run_script(script);
+  } else {
+    pending_scripts_.push_back(script);
+  }
+}
+
+void PanelWebView::run_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
+  auto* view = static_cast<PanelWebView*>(self);
+  if (load_event == WEBKIT_LOAD_STARTED) view->page_loaded_ = false;
+  if (load_event != WEBKIT_LOAD_FINISHED) return;
+  view->page_loaded_ = true;
+  for (const std::string& script : std::exchange(view->pending_scripts_, {})) {
+    view->run_script(script);
+  }
 }
 
 gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,

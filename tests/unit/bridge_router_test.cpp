@@ -1,0 +1,113 @@
+#include "app/bridge_router.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pelune {
+namespace {
+
+using nlohmann::json;
+
+// Records what reached the commands and the opener; "echo" answers its args, "fail" an error.
+struct RouterFixture : ::testing::Test {
+  std::vector<std::string> invoked;
+  std::vector<std::string> opened;
+  std::vector<std::string> granted{"event.listen", "event.unlisten", "app.version", "app.name",
+                                   "app.identifier", "opener.open_url", "window.theme"};
+  BridgeRouter router{BridgeRouter::Services{
+      .invoke = [this](std::string_view name, const json& args) -> std::optional<BridgeAnswer> {
+        invoked.emplace_back(name);
+        if (name == "echo") return BridgeAnswer(args);
+        if (name == "fail") return BridgeAnswer(std::unexpected(std::string("Could not resolve")));
+        return std::nullopt;
+      },
+      .allows = [this](std::string_view r) {
+        return std::find(granted.begin(), granted.end(), r) != granted.end();
+      },
+      .url_openable = [](std::string_view url) { return url.starts_with("https://"); },
+      .open_url = [this](const std::string& url) -> std::expected<void, std::string> {
+        opened.push_back(url);
+        return {};
+      },
+      .app_name = "Pelune",
+      .app_version = "0.4.0",
+      .app_identifier = "com.pelune.breathing",
+  }};
+
+  BridgeAnswer call(const char* kind, const char* name, json args = json::object()) {
+    return router.route(json{{"kind", kind}, {"name", name}, {"args", std::move(args)}}, true);
+  }
+};
+
+TEST_F(RouterFixture, InvokeAnswersTheCommandsValueOrErrorAndRefusesUnknownNames) {
+  EXPECT_EQ(call("invoke", "echo", json{{"a", 1}}), BridgeAnswer(json{{"a", 1}}));
+  EXPECT_EQ(call("invoke", "fail"), BridgeAnswer(std::unexpected(std::string("Could not resolve"))));
+  const BridgeAnswer unknown = call("invoke", "Echo");
+  ASSERT_FALSE(unknown);
+  EXPECT_NE(unknown.error().find("Echo"), std::string::npos);  // the refusal names the command
+  EXPECT_EQ(invoked, (std::vector<std::string>{"echo", "fail", "Echo"}));
+}
+
+TEST_F(RouterFixture, MissingOrNullArgsReachTheCommandAsAnEmptyObject) {
+  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}}, true),
+            BridgeAnswer(json::object()));
+  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}, {"args", nullptr}}, true),
+            BridgeAnswer(json::object()));
+}
+
+TEST_F(RouterFixture, EveryCallFromAnotherOriginIsRefusedBeforeAnythingRuns) {
+  for (const char* kind : {"invoke", "shell"}) {
+    const json message{{"kind", kind}, {"name", kind == std::string("invoke") ? "echo" : "opener.open_url"},
+                       {"args", {{"url", "https://example.org"}}}};
+    EXPECT_FALSE(router.route(message, false)) << kind;
+  }
+  EXPECT_TRUE(invoked.empty());
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(RouterFixture, MalformedMessagesAreRejectedNotLeftPending) {
+  for (const json& message : {json(nullptr), json("invoke"), json{{"kind", "invoke"}},
+                              json{{"kind", 1}, {"name", "echo"}}, json{{"kind", "x"}, {"name", "echo"}}}) {
+    EXPECT_FALSE(router.route(message, true)) << message.dump();
+  }
+  EXPECT_TRUE(invoked.empty());
+}
+
+TEST_F(RouterFixture, ShellRequestsAnswerIdentityAndListenerIds) {
+  EXPECT_EQ(call("shell", "app.version"), BridgeAnswer(json("0.4.0")));
+  EXPECT_EQ(call("shell", "app.name"), BridgeAnswer(json("Pelune")));
+  EXPECT_EQ(call("shell", "app.identifier"), BridgeAnswer(json("com.pelune.breathing")));
+  const BridgeAnswer first = call("shell", "event.listen", {{"event", "panel_did_show"}});
+  const BridgeAnswer second = call("shell", "event.listen", {{"event", "panel_did_show"}});
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->is_number_unsigned());
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(call("shell", "event.unlisten", {{"event", "panel_did_show"}, {"id", *first}}),
+            BridgeAnswer(json(nullptr)));
+  EXPECT_FALSE(call("shell", "event.listen", {{"event", 3}}));
+  EXPECT_FALSE(call("shell", "event.unlisten", {{"event", "panel_did_show"}}));
+}
+
+TEST_F(RouterFixture, RequestsOutsideThePermissionSetAreRefused) {
+  for (const char* name : {"notification.show", "global_shortcut.register", "window.set_position",
+                           "window.set_size", "app.version "}) {
+    const BridgeAnswer answer = call("shell", name);
+    ASSERT_FALSE(answer) << name;
+    EXPECT_NE(answer.error().find(name), std::string::npos);
+  }
+  // Granted but not something this shell serves: still settled, with a refusal.
+  EXPECT_FALSE(call("shell", "window.theme"));
+}
+
+TEST_F(RouterFixture, OpenerOpensOnlyWhatTheSchemeRuleAllows) {
+  EXPECT_EQ(call("shell", "opener.open_url", {{"url", "https://pelune.app"}}),
+            BridgeAnswer(json(nullptr)));
+  EXPECT_FALSE(call("shell", "opener.open_url", {{"url", "file:///etc/passwd"}}));
+  EXPECT_FALSE(call("shell", "opener.open_url", json::object()));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://pelune.app"}));
+}
+
+}  // namespace
+}  // namespace pelune
