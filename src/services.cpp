@@ -1,38 +1,42 @@
 #include "services.h"
 
+#include "config/config.h"
+#include "platform/notify/libnotify_notifier.h"
+#include "platform/x11/x11_activity_probe.h"
+#include "situational/collectors.h"
 #include "updater/updater.h"
 
 namespace pelune {
 
-namespace {
-
-// Until the desktop notification backend is part of the build, notices are dropped.
-class DroppingNotifier final : public Notifier {
- public:
-  void show(const std::string&, const std::string&) override {}
-};
-
-}  // namespace
-
 struct PlatformServices::Impl {
-  DroppingNotifier notifier;
+  LibnotifyNotifier notifier;
+  X11ActivityProbe probe;
 };
 
-PlatformServices::PlatformServices() : impl_(std::make_unique<Impl>()) {}
+PlatformServices::PlatformServices() = default;
 PlatformServices::~PlatformServices() = default;
 
-std::expected<void, std::string> PlatformServices::start(const AppContext&) { return {}; }
-Notifier& PlatformServices::notifier() { return impl_->notifier; }
-UpdaterFactory* PlatformServices::updater_factory() { return nullptr; }
-std::expected<void, std::string> PlatformServices::spawn_collectors(SituationalStateHandle) {
+std::expected<void, std::string> PlatformServices::start(const AppContext&) {
+  impl_ = std::make_unique<Impl>();
   return {};
+}
+
+Notifier& PlatformServices::notifier() { return impl_->notifier; }
+
+UpdaterFactory* PlatformServices::updater_factory() { return nullptr; }
+
+std::expected<void, std::string> PlatformServices::spawn_collectors(SituationalStateHandle handle) {
+  return pelune::spawn_collectors(std::move(handle), impl_->probe);
 }
 
 std::optional<BridgeAnswer> invoke_command(std::string_view, const nlohmann::json&, App&) {
   return std::nullopt;
 }
+
 void log_app_launched() {}
-bool onboarded() { return false; }
+
+bool onboarded() { return is_onboarded(); }
+
 std::function<void(App, LastSessionTime, SituationalStateHandle, SnoozedUntil)> reminder_body() {
   return {};
 }

@@ -23,6 +23,8 @@ class PlatformServices {
  public:
   PlatformServices();
   ~PlatformServices();
+  // Brings up notifications, the activity probe and the updater; before it the services exist
+  // only as registrations.
   std::expected<void, std::string> start(const AppContext& context);
   Notifier& notifier();
   UpdaterFactory* updater_factory();

@@ -1,0 +1,128 @@
+"""A virtual desktop for end-to-end runs: Xvfb on a free display, openbox, trayer as the tray
+host, a fresh HOME and XDG_DATA_HOME with a silent ALSA device. Run inside dbus-run-session."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+TREE_LINE = re.compile(
+    r'^\s*(0x[0-9a-f]+) (?:"(.*?)"|\(has no name\)): \((.*?)\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
+
+
+def wait_for(predicate, timeout, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class Desktop:
+    def __init__(self, artifacts, name):
+        self.artifacts = artifacts
+        self.name = name
+        self.procs = []
+        self.root = tempfile.mkdtemp(prefix="pelune-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.data = os.path.join(self.root, "data")
+        os.makedirs(self.home)
+        os.makedirs(self.data)
+        # No sound card here: a null default device keeps the web view's audio quiet.
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+        self.env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=self.data, NO_AT_BRIDGE="1")
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def start(self):
+        # Xvfb picks a free display itself and writes its number to the pipe.
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                    "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        self.env["DISPLAY"] = self.display
+        if not wait_for(lambda: self.xok(), 10):
+            raise RuntimeError("Xvfb does not answer")
+        self.spawn(["openbox"])
+        self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                    "--height", "32", "--transparent", "false", "--tint", "0x333333",
+                    "--SetDockType", "true"])
+        if not wait_for(lambda: self.find(klass='"trayer"'), 10):
+            raise RuntimeError("trayer did not start")
+        return self
+
+    def xok(self):
+        return subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0
+
+    def spawn(self, argv, **kw):
+        kw.setdefault("stdout", subprocess.DEVNULL)
+        kw.setdefault("stderr", subprocess.DEVNULL)
+        p = subprocess.Popen(argv, env=self.env, **kw)
+        self.procs.append(p)
+        return p
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def run(self, argv, **kw):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, **kw)
+
+    # Windows, from `xwininfo -root -tree`: (id, name, class, w, h, abs_x, abs_y).
+    def windows(self):
+        out = self.run(["xwininfo", "-root", "-tree"]).stdout
+        rows = []
+        for line in out.splitlines():
+            m = TREE_LINE.match(line)
+            if m:
+                wid, name, klass, w, h, x, y = m.groups()
+                rows.append((wid, name or "", klass, int(w), int(h), int(x), int(y)))
+        return rows
+
+    def find(self, klass=None, name=None, size=None):
+        for row in self.windows():
+            if klass and klass not in row[2]:
+                continue
+            if name is not None and row[1] != name:
+                continue
+            if size and (row[3], row[4]) != size:
+                continue
+            return row
+        return None
+
+    def viewable(self, wid):
+        out = self.run(["xwininfo", "-id", wid]).stdout
+        return "Map State: IsViewable" in out
+
+    def geometry(self, wid):
+        out = self.run(["xwininfo", "-id", wid]).stdout
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1))
+        return x, y
+
+    def click(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def key(self, combo):
+        self.run(["xdotool", "key", combo])
+
+    def screenshot(self, label):
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, f"{self.name}-{label}.png")
+        self.run(["import", "-window", "root", path])
+        return path

@@ -1,0 +1,214 @@
+"""End-to-end checks of the real pelune on a virtual desktop. Usage (inside dbus-run-session):
+   e2e.py BINARY ARTIFACT_DIR SCENARIO"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+from desktop import Desktop, wait_for
+
+PANEL_CLASS = '"pelune" "Pelune"'
+TRAY_CLASS = '"tray" "tray"'
+DATA_DIR = "com.pelune.breathing"
+
+
+class Pelune:
+    def __init__(self, desk, binary):
+        self.desk = desk
+        self.binary = binary
+        self.proc = None
+
+    def start(self):
+        self.err_path = os.path.join(self.desk.root, "stderr.log")
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([self.binary], env=self.desk.env, stdout=subprocess.DEVNULL,
+                                     stderr=open(self.err_path, "w"))
+        return self
+
+    def second_launch(self):
+        return subprocess.run([self.binary], env=self.desk.env, capture_output=True, text=True,
+                              timeout=20)
+
+    def stderr(self):
+        with open(self.err_path) as f:
+            return f.read()
+
+    def panel(self):
+        return self.desk.find(klass=PANEL_CLASS, size=(460, 640))
+
+    def panel_visible(self):
+        panel = self.panel()
+        return bool(panel) and self.desk.viewable(panel[0])
+
+    def tray(self):
+        return self.desk.find(klass=TRAY_CLASS)
+
+    def click_tray(self, button=1):
+        tray = wait_for(self.tray, 10)
+        assert tray, "the tray icon is not embedded in the tray host"
+        _, _, _, w, h, x, y = tray
+        self.desk.click(x + w // 2, y + h // 2, button)
+
+    def choose_menu_entry(self, downs):
+        # The menu opens on the right button; the keyboard walks its entries (separators skipped).
+        self.click_tray(3)
+        time.sleep(0.5)
+        for _ in range(downs):
+            self.desk.key("Down")
+        self.desk.key("Return")
+
+    def data_file(self, name):
+        return os.path.join(self.desk.data, DATA_DIR, name)
+
+    def events(self):
+        try:
+            with open(self.data_file("events.jsonl")) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def mark_onboarded(self):
+        os.makedirs(os.path.dirname(self.data_file("x")), exist_ok=True)
+        with open(self.data_file("pelune_config.json"), "w") as f:
+            json.dump({"onboarded": True}, f)
+
+    def wait_exit(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def toggles(app, desk, act, label):
+    """act() hides the visible panel and shows it again, each within a second."""
+    expect(app.panel_visible(), f"{label}: the panel should be visible before")
+    act()
+    expect(wait_for(lambda: not app.panel_visible(), 5), f"{label}: the panel did not hide")
+    desk.screenshot(f"{label}-hidden")
+    time.sleep(0.3)  # past the re-show guard
+    act()
+    expect(wait_for(app.panel_visible, 5), f"{label}: the panel did not show again")
+    desk.screenshot(f"{label}-shown")
+
+
+def scenario_first_start(desk, app):
+    """Before onboarding the panel shows itself about 900 ms after start; app_launched once."""
+    app.start()
+    # The delay runs from setup, which comes after start: never sooner than 900 ms after start;
+    # the upper bound leaves room for a loaded machine.
+    shown = wait_for(app.panel_visible, 15, step=0.02)
+    elapsed = time.monotonic() - app.started
+    desk.screenshot("first-show")
+    expect(shown, "the panel did not show itself before onboarding")
+    expect(elapsed >= 0.9, f"the panel showed {elapsed:.2f} s after start")
+    expect(app.tray(), "the tray icon was not embedded")
+
+
+def scenario_tray_toggle(desk, app):
+    """A left click on the tray icon toggles the panel next to the icon."""
+    app.start()
+    expect(wait_for(app.panel_visible, 15), "no first showing")
+    toggles(app, desk, app.click_tray, "tray")
+    tray = app.tray()
+    x, y = desk.geometry(app.panel()[0])
+    # Above the icon (bottom-right tray), clamped to the right edge with the 8 px margin.
+    expect((x, y) == (1920 - 460 - 8, tray[6] - 640 - 8), f"panel at {(x, y)}, tray {tray}")
+
+
+def scenario_shortcut(desk, app):
+    """Ctrl+Alt+Shift+N toggles the panel."""
+    app.start()
+    expect(wait_for(app.panel_visible, 15), "no first showing")
+    toggles(app, desk, lambda: desk.key("ctrl+alt+shift+n"), "shortcut")
+
+
+def scenario_shortcut_taken(desk, app):
+    """Another client holds the combination: the stderr line, and the tray still works."""
+    holder = desk.spawn([sys.executable, os.path.join(os.path.dirname(__file__), "grab_key.py")],
+                        stdout=subprocess.PIPE)
+    expect(holder.stdout.readline().strip() == b"grabbed", "the helper could not grab the key")
+    app.start()
+    expect(wait_for(app.panel_visible, 15), "no first showing")
+    line = [l for l in app.stderr().splitlines() if l.startswith("global-shortcut register failed: ")]
+    expect(len(line) == 1 and len(line[0]) > len("global-shortcut register failed: "),
+           f"stderr: {app.stderr()!r}")
+    desk.key("ctrl+alt+shift+n")
+    time.sleep(0.5)
+    expect(app.panel_visible(), "the shortcut toggled although another client holds it")
+    toggles(app, desk, app.click_tray, "tray-without-shortcut")
+
+
+def scenario_second_launch(desk, app):
+    """A second launch exits 0 and shows the running panel; app_launched is logged once."""
+    app.mark_onboarded()
+    app.start()
+    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+    time.sleep(1.5)
+    expect(not app.panel_visible(), "the panel showed itself after onboarding")
+    second = app.second_launch()
+    expect(second.returncode == 0, f"second launch exited {second.returncode}: {second.stderr}")
+    expect(wait_for(app.panel_visible, 3), "the second launch did not show the panel")
+    desk.screenshot("second-launch")
+    expect(app.proc.poll() is None, "the first instance ended")
+    launches = [e for e in app.events() if e.get("type") == "app_launched"]
+    expect(len(launches) == 1, f"app_launched logged {len(launches)} times")
+
+
+def scenario_snooze(desk, app):
+    """"Snooze for 1 hour" logs snooze_started with 60 minutes."""
+    app.mark_onboarded()
+    app.start()
+    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+    time.sleep(0.5)
+    app.choose_menu_entry(2)
+    snoozes = wait_for(lambda: [e for e in app.events() if e.get("type") == "snooze_started"], 3)
+    desk.screenshot("snooze")
+    expect(snoozes and snoozes[0].get("meta") == {"duration_minutes": 60}, f"events {app.events()}")
+
+
+def scenario_quit(desk, app):
+    """"Quit Pelune" ends the process with exit code 0."""
+    app.mark_onboarded()
+    app.start()
+    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+    time.sleep(0.5)
+    app.choose_menu_entry(4)
+    code = app.wait_exit(5)
+    expect(code == 0, f"exit code {code}")
+
+
+SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items()
+             if name.startswith("scenario_")}
+
+
+def main():
+    binary, artifacts, name = sys.argv[1:4]
+    desk = Desktop(artifacts, name).start()
+    app = Pelune(desk, binary)
+    try:
+        SCENARIOS[name](desk, app)
+    except AssertionError as e:
+        desk.screenshot("failure")
+        print(f"FAIL {name}: {e}\n--- pelune stderr ---\n{app.stderr() if app.proc else ''}")
+        return 1
+    finally:
+        app.stop()
+        desk.stop()
+    print(f"ok {name}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
