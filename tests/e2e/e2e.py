@@ -21,7 +21,8 @@ class Pelune:
         self.proc = None
 
     def start(self):
-        self.err_path = os.path.join(self.desk.root, "stderr.log")
+        os.makedirs(self.desk.artifacts, exist_ok=True)
+        self.err_path = os.path.join(self.desk.artifacts, f"{self.desk.name}-stderr.log")
         self.started = time.monotonic()
         self.proc = subprocess.Popen([self.binary], env=self.desk.env, stdout=subprocess.DEVNULL,
                                      stderr=open(self.err_path, "w"))
@@ -114,6 +115,9 @@ def scenario_first_start(desk, app):
     expect(shown, "the panel did not show itself before onboarding")
     expect(elapsed >= 0.9, f"the panel showed {elapsed:.2f} s after start")
     expect(app.tray(), "the tray icon was not embedded")
+    # No tray event yet: the bottom-right corner, 8 px margins and 48 px for a taskbar.
+    x, y = desk.geometry(app.panel()[0])
+    expect((x, y) == (1920 - 460 - 8, 1080 - 640 - 8 - 48), f"first showing at {(x, y)}")
 
 
 def scenario_tray_toggle(desk, app):

@@ -31,8 +31,6 @@ GtkPanelWindow::GtkPanelWindow(const WindowSettings& settings) {
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  // Realised while hidden so that the monitor of the window can be asked before its first showing.
-  gtk_widget_realize(GTK_WIDGET(window_));
 }
 
 GtkPanelWindow::~GtkPanelWindow() {
@@ -92,9 +90,14 @@ void GtkPanelWindow::set_size(double width, double height) {
 
 std::optional<MonitorInfo> GtkPanelWindow::current_monitor() {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gdk_window) return std::nullopt;
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window),
-                                                          gdk_window);
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  // Before its first showing the window has no native window yet (realising a hidden window
+  // upsets GTK's frame clock): it will open on the primary monitor.
+  GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                                   : gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
   if (!monitor) return std::nullopt;
   GdkRectangle geometry{};
   gdk_monitor_get_geometry(monitor, &geometry);
