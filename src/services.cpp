@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include "analytics/event_log.h"
 #include "config/config.h"
 #include "platform/notify/libnotify_notifier.h"
 #include "platform/x11/x11_activity_probe.h"
@@ -33,7 +34,7 @@ std::optional<BridgeAnswer> invoke_command(std::string_view, const nlohmann::jso
   return std::nullopt;
 }
 
-void log_app_launched() {}
+void log_app_launched() { (void)append_event("app_launched", nlohmann::json::object()); }
 
 bool onboarded() { return is_onboarded(); }
 

@@ -115,6 +115,8 @@ def scenario_first_start(desk, app):
     expect(shown, "the panel did not show itself before onboarding")
     expect(elapsed >= 0.9, f"the panel showed {elapsed:.2f} s after start")
     expect(app.tray(), "the tray icon was not embedded")
+    launches = [e for e in app.events() if e.get("type") == "app_launched"]
+    expect(len(launches) == 1 and launches[0].get("meta") == {}, f"events {app.events()}")
     # No tray event yet: the bottom-right corner, 8 px margins and 48 px for a taskbar.
     x, y = desk.geometry(app.panel()[0])
     expect((x, y) == (1920 - 460 - 8, 1080 - 640 - 8 - 48), f"first showing at {(x, y)}")
