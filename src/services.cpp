@@ -2,6 +2,7 @@
 
 #include "analytics/event_log.h"
 #include "config/config.h"
+#include "platform/curl/curl_http_client.h"
 #include "platform/notify/libnotify_notifier.h"
 #include "platform/x11/x11_activity_probe.h"
 #include "situational/collectors.h"
@@ -10,21 +11,25 @@
 namespace pelune {
 
 struct PlatformServices::Impl {
+  explicit Impl(const AppContext& context)
+      : updater(http, std::string(context.update_endpoint), std::string(context.identity.version)) {}
   LibnotifyNotifier notifier;
   X11ActivityProbe probe;
+  CurlHttpClient http;
+  FeedUpdaterFactory updater;
 };
 
 PlatformServices::PlatformServices() = default;
 PlatformServices::~PlatformServices() = default;
 
-std::expected<void, std::string> PlatformServices::start(const AppContext&) {
-  impl_ = std::make_unique<Impl>();
+std::expected<void, std::string> PlatformServices::start(const AppContext& context) {
+  impl_ = std::make_unique<Impl>(context);
   return {};
 }
 
 Notifier& PlatformServices::notifier() { return impl_->notifier; }
 
-UpdaterFactory* PlatformServices::updater_factory() { return nullptr; }
+UpdaterFactory* PlatformServices::updater_factory() { return &impl_->updater; }
 
 std::expected<void, std::string> PlatformServices::spawn_collectors(SituationalStateHandle handle) {
   return pelune::spawn_collectors(std::move(handle), impl_->probe);
