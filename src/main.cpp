@@ -106,11 +106,22 @@ int run() {
       .open_external = [](const std::string& uri) {
         if (url_openable(uri)) (void)launch_default_for_uri(uri);
       },
+      .on_event_delivered = {},
   };
+#ifdef PELUNE_E2E_TRACE
+  // The end-to-end build reports each event the page received.
+  web_view.on_event_delivered = [](std::string_view event) {
+    std::fprintf(stderr, "e2e: delivered %.*s\n", static_cast<int>(event.size()), event.data());
+  };
+#endif
   PlatformServices services;
 
   // The context thread.
-  const AppContext built = build_context_on_own_thread(embedded_asset_table());
+  AppContext built = build_context_on_own_thread(embedded_asset_table());
+#ifdef PELUNE_E2E_UPDATE_ENDPOINT
+  // The end-to-end build asks a local feed.
+  built.update_endpoint = PELUNE_E2E_UPDATE_ENDPOINT;
+#endif
   context = &built;
   web_view.assets = built.assets;
 

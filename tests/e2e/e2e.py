@@ -127,6 +127,9 @@ def scenario_tray_toggle(desk, app):
     app.start()
     expect(wait_for(app.panel_visible, 15), "no first showing")
     toggles(app, desk, app.click_tray, "tray")
+    # Each showing (the first one and the tray's) reached the page's dispatcher, hiding none.
+    delivered = wait_for(lambda: app.stderr().count("e2e: delivered panel_did_show") == 2, 5)
+    expect(delivered, f"panel_did_show deliveries: {app.stderr()!r}")
     tray = app.tray()
     x, y = desk.geometry(app.panel()[0])
     # Above the icon (bottom-right tray), clamped to the right edge with the 8 px margin.
@@ -193,6 +196,51 @@ def scenario_quit(desk, app):
     app.choose_menu_entry(4)
     code = app.wait_exit(5)
     expect(code == 0, f"exit code {code}")
+
+
+UPDATE_FEED_PORT = int(os.environ.get("PELUNE_E2E_FEED_PORT", "0"))
+
+
+def trust_only_here(desk):
+    """A test certificate for localhost, trusted in this process's own mount namespace only (the
+    test runs under `unshare -m`): the system bundle is replaced by a bind mount."""
+    cert, key = os.path.join(desk.root, "feed.crt"), os.path.join(desk.root, "feed.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                    "-keyout", key, "-out", cert], check=True, capture_output=True)
+    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+    subprocess.run(["mount", "--bind", cert, "/etc/ssl/certs/ca-certificates.crt"], check=True)
+    return cert, key
+
+
+def scenario_update_notice(desk, app):
+    """The check 5 s after start announces the newer version of a local HTTPS feed."""
+    cert, key = trust_only_here(desk)
+    feed = {"version": "v0.5.0", "notes": " \n", "pub_date": "2026-01-01T00:00:00Z",
+            "platforms": {"linux-x86_64": {"url": "https://localhost/pelune.tar.gz",
+                                            "signature": "c2ln"}}}
+    server = desk.spawn([sys.executable, os.path.join(os.path.dirname(__file__), "update_feed.py"),
+                         cert, key, json.dumps(feed), str(UPDATE_FEED_PORT)], stdout=subprocess.PIPE)
+    expect(server.stdout.readline().strip() == b"ready", "the feed did not start")
+    notices = os.path.join(desk.root, "notices.jsonl")
+    # Debian's interpreter: python3-dbus and python3-gi are installed for it.
+    notifier = desk.spawn(["/usr/bin/python3",
+                           os.path.join(os.path.dirname(__file__), "notification_server.py"),
+                           notices], stdout=subprocess.PIPE)
+    expect(notifier.stdout.readline().strip() == b"ready", "the notification server did not start")
+    app.mark_onboarded()
+    app.start()
+
+    def shown():
+        try:
+            with open(notices) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+    got = wait_for(shown, 30, step=0.2)
+    expect(got == [{"app": "Pelune", "summary": "Pelune 0.5.0 is available",
+                    "body": "Open Pelune to install. (Auto-update from a toast is coming soon.)"}],
+           f"notices {got}, stderr {app.stderr()!r}")
 
 
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items()

@@ -14,6 +14,8 @@ namespace pelune {
 GtkShell::GtkShell(Config config) : config_(std::move(config)) {}
 
 std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config config) {
+  // The window class and the name the tray host shows, whatever the executable is called.
+  g_set_prgname("pelune");
   std::unique_ptr<GtkShell> shell(new GtkShell(std::move(config)));
   shell->app_ = g_application_new(shell->config_.application_id.c_str(),
                                   G_APPLICATION_DEFAULT_FLAGS);

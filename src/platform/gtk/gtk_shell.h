@@ -32,6 +32,8 @@ struct WebViewHandlers {
   std::function<BridgeAnswer(const nlohmann::json& message, bool from_own_origin)> message;
   // A link the page asked to open outside the panel (new-window target, Ctrl/Shift click).
   std::function<void(const std::string& uri)> open_external;
+  // Test builds only: told of every event the page's dispatcher ran without an exception.
+  std::function<void(std::string_view event)> on_event_delivered;
 };
 
 // The desktop shell on GTK 3: a GApplication (the single-instance guard on the session bus),

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "platform/gtk/asset_scheme.h"
 
+#include <memory>
 #include <utility>
 
 namespace pelune {
@@ -88,15 +89,36 @@ void PanelWebView::dispatch_event(std::string_view event, const nlohmann::json& 
   const std::string script = "window.__PELUNE_DISPATCH__(" + nlohmann::json(event).dump() + ", " +
                              payload.dump() + ")";
   if (page_loaded_) {
-    run_script(script);
+    run_script(script, event);
   } else {
-    pending_scripts_.push_back(script);
+    pending_scripts_.emplace_back(script, std::string(event));
   }
 }
 
-void PanelWebView::run_script(const std::string& script) {
+struct DeliveryNote {
+  std::function<void(std::string_view)> observer;
+  std::string event;
+};
+
+void PanelWebView::run_script(const std::string& script, std::string_view event) {
+  // Failures are dropped; only a test build listens for the outcome.
+  DeliveryNote* note =
+      handlers_.on_event_delivered ? new DeliveryNote{handlers_.on_event_delivered, std::string(event)}
+                                   : nullptr;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+                                      nullptr, nullptr, nullptr,
+                                      note ? on_script_done : nullptr, note);
+}
+
+void PanelWebView::on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<DeliveryNote> note(static_cast<DeliveryNote*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) {
+    note->observer(note->event);
+    g_object_unref(value);
+  }
+  g_clear_error(&error);
 }
 
 void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
@@ -104,8 +126,8 @@ void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   if (load_event == WEBKIT_LOAD_STARTED) view->page_loaded_ = false;
   if (load_event != WEBKIT_LOAD_FINISHED) return;
   view->page_loaded_ = true;
-  for (const std::string& script : std::exchange(view->pending_scripts_, {})) {
-    view->run_script(script);
+  for (const auto& [script, event] : std::exchange(view->pending_scripts_, {})) {
+    view->run_script(script, event);
   }
 }
 

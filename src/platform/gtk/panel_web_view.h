@@ -35,7 +35,8 @@ class PanelWebView {
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self);
-  void run_script(const std::string& script);
+  void run_script(const std::string& script, std::string_view event);
+  static void on_script_done(GObject* view, GAsyncResult* result, gpointer data);
 
   Handlers handlers_;
   WebKitWebContext* context_ = nullptr;
@@ -43,7 +44,7 @@ class PanelWebView {
   WebKitWebView* view_ = nullptr;
   // Events emitted before the page has loaded wait here, so that none is lost.
   bool page_loaded_ = false;
-  std::vector<std::string> pending_scripts_;
+  std::vector<std::pair<std::string, std::string>> pending_scripts_;  // script, event
 };
 
 }  // namespace pelune
