@@ -5,6 +5,7 @@
 #include "platform/curl/curl_http_client.h"
 #include "platform/notify/libnotify_notifier.h"
 #include "platform/x11/x11_activity_probe.h"
+#include "reminder/reminder.h"
 #include "situational/collectors.h"
 #include "updater/updater.h"
 
@@ -44,7 +45,10 @@ void log_app_launched() { (void)append_event("app_launched", nlohmann::json::obj
 bool onboarded() { return is_onboarded(); }
 
 std::function<void(App, LastSessionTime, SituationalStateHandle, SnoozedUntil)> reminder_body() {
-  return {};
+  return [](App app, LastSessionTime last_session, SituationalStateHandle situational,
+            SnoozedUntil snoozed) {
+    reminder_thread(app, std::move(last_session), std::move(situational), std::move(snoozed));
+  };
 }
 
 }  // namespace pelune
