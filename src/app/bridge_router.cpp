@@ -43,22 +43,22 @@ BridgeAnswer BridgeRouter::shell_request(const std::string& name, const nlohmann
   if (!services_.allows(name)) return refuse(name + " not allowed on window main");
   if (name == "event.listen") {
     if (!text_arg(args, "event")) return bad_arg(name, "event");
-    return nlohmann::json(next_listener_id_++);
+    return nlohmann::ordered_json(next_listener_id_++);
   }
   if (name == "event.unlisten") {
     if (!text_arg(args, "event")) return bad_arg(name, "event");
     if (!args.contains("id") || !args["id"].is_number()) return bad_arg(name, "id");
-    return nlohmann::json(nullptr);
+    return nlohmann::ordered_json(nullptr);
   }
-  if (name == "app.version") return nlohmann::json(services_.app_version);
-  if (name == "app.name") return nlohmann::json(services_.app_name);
-  if (name == "app.identifier") return nlohmann::json(services_.app_identifier);
+  if (name == "app.version") return nlohmann::ordered_json(services_.app_version);
+  if (name == "app.name") return nlohmann::ordered_json(services_.app_name);
+  if (name == "app.identifier") return nlohmann::ordered_json(services_.app_identifier);
   if (name == "opener.open_url") {
     auto url = text_arg(args, "url");
     if (!url) return bad_arg(name, "url");
     if (!services_.url_openable(*url)) return refuse("not allowed to open URL " + *url);
     if (auto opened = services_.open_url(*url); !opened) return refuse(opened.error());
-    return nlohmann::json(nullptr);
+    return nlohmann::ordered_json(nullptr);
   }
   // Granted by the permission set but not served by this shell.
   return refuse("shell request " + name + " is not supported");

@@ -11,8 +11,9 @@
 
 namespace pelune {
 
-// The answer that settles one call of the page: a JSON value, or an error text.
-using BridgeAnswer = std::expected<nlohmann::json, std::string>;
+// The answer that settles one call of the page: a JSON value (records keep their declared key
+// order), or an error text.
+using BridgeAnswer = std::expected<nlohmann::ordered_json, std::string>;
 
 // The native end of the page's bridge: routes one message {kind, name, args} to the program's
 // commands or to the shell's own requests and answers every message exactly once.

@@ -19,7 +19,8 @@ struct RouterFixture : ::testing::Test {
   BridgeRouter router{BridgeRouter::Services{
       .invoke = [this](std::string_view name, const json& args) -> std::optional<BridgeAnswer> {
         invoked.emplace_back(name);
-        if (name == "echo") return BridgeAnswer(args);
+        if (name == "echo") return BridgeAnswer(nlohmann::ordered_json(args));
+        if (name == "record") return BridgeAnswer(nlohmann::ordered_json{{"z", 1}, {"a", 2}});
         if (name == "fail") return BridgeAnswer(std::unexpected(std::string("Could not resolve")));
         return std::nullopt;
       },
@@ -42,7 +43,7 @@ struct RouterFixture : ::testing::Test {
 };
 
 TEST_F(RouterFixture, InvokeAnswersTheCommandsValueOrErrorAndRefusesUnknownNames) {
-  EXPECT_EQ(call("invoke", "echo", json{{"a", 1}}), BridgeAnswer(json{{"a", 1}}));
+  EXPECT_EQ(call("invoke", "echo", json{{"a", 1}})->dump(), R"({"a":1})");
   EXPECT_EQ(call("invoke", "fail"), BridgeAnswer(std::unexpected(std::string("Could not resolve"))));
   const BridgeAnswer unknown = call("invoke", "Echo");
   ASSERT_FALSE(unknown);
@@ -50,11 +51,16 @@ TEST_F(RouterFixture, InvokeAnswersTheCommandsValueOrErrorAndRefusesUnknownNames
   EXPECT_EQ(invoked, (std::vector<std::string>{"echo", "fail", "Echo"}));
 }
 
+TEST_F(RouterFixture, RecordsKeepTheirDeclaredKeyOrder) {
+  const BridgeAnswer answer = call("invoke", "record");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->dump(), R"({"z":1,"a":2})");
+}
+
 TEST_F(RouterFixture, MissingOrNullArgsReachTheCommandAsAnEmptyObject) {
-  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}}, true),
-            BridgeAnswer(json::object()));
-  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}, {"args", nullptr}}, true),
-            BridgeAnswer(json::object()));
+  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}}, true)->dump(), "{}");
+  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}, {"args", nullptr}}, true)->dump(),
+            "{}");
 }
 
 TEST_F(RouterFixture, EveryCallFromAnotherOriginIsRefusedBeforeAnythingRuns) {
@@ -76,16 +82,16 @@ TEST_F(RouterFixture, MalformedMessagesAreRejectedNotLeftPending) {
 }
 
 TEST_F(RouterFixture, ShellRequestsAnswerIdentityAndListenerIds) {
-  EXPECT_EQ(call("shell", "app.version"), BridgeAnswer(json("0.4.0")));
-  EXPECT_EQ(call("shell", "app.name"), BridgeAnswer(json("Pelune")));
-  EXPECT_EQ(call("shell", "app.identifier"), BridgeAnswer(json("com.pelune.breathing")));
+  EXPECT_EQ(call("shell", "app.version"), BridgeAnswer(nlohmann::ordered_json("0.4.0")));
+  EXPECT_EQ(call("shell", "app.name"), BridgeAnswer(nlohmann::ordered_json("Pelune")));
+  EXPECT_EQ(call("shell", "app.identifier"), BridgeAnswer(nlohmann::ordered_json("com.pelune.breathing")));
   const BridgeAnswer first = call("shell", "event.listen", {{"event", "panel_did_show"}});
   const BridgeAnswer second = call("shell", "event.listen", {{"event", "panel_did_show"}});
   ASSERT_TRUE(first && second);
   EXPECT_TRUE(first->is_number_unsigned());
   EXPECT_NE(*first, *second);
   EXPECT_EQ(call("shell", "event.unlisten", {{"event", "panel_did_show"}, {"id", *first}}),
-            BridgeAnswer(json(nullptr)));
+            BridgeAnswer(nlohmann::ordered_json(nullptr)));
   EXPECT_FALSE(call("shell", "event.listen", {{"event", 3}}));
   EXPECT_FALSE(call("shell", "event.unlisten", {{"event", "panel_did_show"}}));
 }
@@ -103,7 +109,7 @@ TEST_F(RouterFixture, RequestsOutsideThePermissionSetAreRefused) {
 
 TEST_F(RouterFixture, OpenerOpensOnlyWhatTheSchemeRuleAllows) {
   EXPECT_EQ(call("shell", "opener.open_url", {{"url", "https://pelune.app"}}),
-            BridgeAnswer(json(nullptr)));
+            BridgeAnswer(nlohmann::ordered_json(nullptr)));
   EXPECT_FALSE(call("shell", "opener.open_url", {{"url", "file:///etc/passwd"}}));
   EXPECT_FALSE(call("shell", "opener.open_url", json::object()));
   EXPECT_EQ(opened, (std::vector<std::string>{"https://pelune.app"}));
