@@ -1,5 +1,7 @@
 #include "app/bridge_router.h"
 
+#include "bridge/handle_invoke.h"
+
 namespace pelune {
 
 namespace {
@@ -33,7 +35,7 @@ BridgeAnswer BridgeRouter::route(const nlohmann::json& message, bool from_own_or
 
   if (*kind == "invoke") {
     if (auto answer = services_.invoke(*name, args)) return std::move(*answer);
-    return refuse("command " + *name + " not found");
+    return refuse(unknown_command_text(*name));
   }
   if (*kind == "shell") return shell_request(*name, args);
   return refuse("unknown bridge message kind " + *kind);

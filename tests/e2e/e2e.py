@@ -56,6 +56,7 @@ class Pelune:
         # The menu opens on the right button; the keyboard walks its entries (separators skipped).
         self.click_tray(3)
         time.sleep(0.5)
+        self.desk.screenshot("menu")
         for _ in range(downs):
             self.desk.key("Down")
         self.desk.key("Return")
