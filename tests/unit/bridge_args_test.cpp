@@ -17,7 +17,8 @@ struct TypeCase {
 };
 
 void PrintTo(const TypeCase& c, std::ostream* os) {
-  *os << static_cast<int>(c.type) << " " << c.value;
+  constexpr const char* NAMES[] = {"text", "boolean", "number", "unsigned", "bytes", "optional"};
+  *os << NAMES[static_cast<int>(c.type)] << " " << c.value;
 }
 
 class ArgTypeRules : public ::testing::TestWithParam<TypeCase> {};

@@ -129,6 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
         Call{"log_event", R"({"eventType":5})", Kind::Refused, "`eventType`"},
         Call{"set_analytics_consent", R"({"granted":0})", Kind::Refused, "`granted`"}));
 
+TEST_F(Bridge, EveryContractNameIsACommand) {
+  for (const char* name :
+       {"is_onboarded", "mark_onboarded", "claim_first_open_today", "hide_panel", "resize_panel",
+        "set_session_active", "record_session", "get_session_stats", "log_event", "submit_pss4",
+        "dismiss_pss4", "pss4_history", "should_show_pss4", "set_analytics_consent",
+        "analytics_consent_status", "get_situational_snapshot", "request_notification_permission",
+        "snooze_for_minutes", "cancel_snooze"}) {
+    // Not an object: every command refuses before its body runs, so none has an effect here.
+    EXPECT_EQ(invoke(name, "[]").kind, Kind::Refused) << name;
+  }
+  EXPECT_FALSE(fs::exists(data_dir()));
+}
+
 TEST_F(Bridge, RefusedSessionActiveKeepsItsValue) {
   state.session_active.set(true);
   EXPECT_EQ(invoke("set_session_active", R"({"active":1})").kind, Kind::Refused);
