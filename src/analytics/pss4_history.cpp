@@ -107,7 +107,8 @@ std::vector<Pss4HistoryEntry> pss4_history() {
     Pss4LineScan record;
     if (!scanner.scan(trim_unicode_whitespace(line), record)) return;
     if (!record.is_pss4 || !record.score || !record.ts) return;
-    history.push_back({history_date(*record.ts, local_date), static_cast<std::uint8_t>(*record.score % 256)});
+    history.push_back(
+        {history_date(*record.ts, local_date), static_cast<std::uint8_t>(*record.score % 256)});
   });
   return history;
 }

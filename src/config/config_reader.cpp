@@ -7,12 +7,19 @@
 namespace pelune {
 namespace {
 
-enum class Field { LastPss4Date, Onboarded, LastOpenedDate, CompanionServerId, AnalyticsConsent,
-                   AnalyticsId, Unknown };
+enum class Field {
+  LastPss4Date,
+  Onboarded,
+  LastOpenedDate,
+  CompanionServerId,
+  AnalyticsConsent,
+  AnalyticsId,
+  Unknown
+};
 
-constexpr std::array<std::string_view, 6> FIELD_KEYS = {
-    "last_pss4_date", "onboarded", "last_opened_date", "companion_server_id", "analytics_consent",
-    "analytics_id"};
+constexpr std::array<std::string_view, 6> FIELD_KEYS = {"last_pss4_date",    "onboarded",
+                                                        "last_opened_date",  "companion_server_id",
+                                                        "analytics_consent", "analytics_id"};
 
 // Reads the record from SAX events: an object by key or an array by position; the value of an
 // unknown member is parsed and ignored, a repeated key or a value of the wrong type fails.
@@ -20,14 +27,24 @@ class ConfigSax : public AcceptAllSax {
  public:
   PeluneConfig config;
 
-  bool null() { return scalar([&](Field f) { return set_null(f); }); }
-  bool boolean(bool v) { return scalar([&](Field f) { return set_bool(f, v); }); }
-  bool number_integer(number_integer_t) { return scalar([](Field) { return false; }); }
-  bool number_unsigned(number_unsigned_t) { return scalar([](Field) { return false; }); }
+  bool null() {
+    return scalar([&](Field f) { return set_null(f); });
+  }
+  bool boolean(bool v) {
+    return scalar([&](Field f) { return set_bool(f, v); });
+  }
+  bool number_integer(number_integer_t) {
+    return scalar([](Field) { return false; });
+  }
+  bool number_unsigned(number_unsigned_t) {
+    return scalar([](Field) { return false; });
+  }
   bool number_float(number_float_t, const string_t&) {
     return scalar([](Field) { return false; });
   }
-  bool string(string_t& v) { return scalar([&](Field f) { return set_text(f, v); }); }
+  bool string(string_t& v) {
+    return scalar([&](Field f) { return set_text(f, v); });
+  }
   bool start_object(std::size_t) { return open(false); }
   bool start_array(std::size_t) { return open(true); }
   bool end_object() { return close(); }
@@ -80,16 +97,24 @@ class ConfigSax : public AcceptAllSax {
 
   bool set_null(Field f) {
     switch (f) {
-      case Field::Onboarded: return false;
-      case Field::AnalyticsConsent: config.analytics_consent.reset(); return true;
-      default: text_field(f)->reset(); return true;
+      case Field::Onboarded:
+        return false;
+      case Field::AnalyticsConsent:
+        config.analytics_consent.reset();
+        return true;
+      default:
+        text_field(f)->reset();
+        return true;
     }
   }
 
   bool set_bool(Field f, bool v) {
-    if (f == Field::Onboarded) config.onboarded = v;
-    else if (f == Field::AnalyticsConsent) config.analytics_consent = v;
-    else return false;
+    if (f == Field::Onboarded)
+      config.onboarded = v;
+    else if (f == Field::AnalyticsConsent)
+      config.analytics_consent = v;
+    else
+      return false;
     return true;
   }
 
@@ -102,11 +127,16 @@ class ConfigSax : public AcceptAllSax {
 
   std::optional<std::string>* text_field(Field f) {
     switch (f) {
-      case Field::LastPss4Date: return &config.last_pss4_date;
-      case Field::LastOpenedDate: return &config.last_opened_date;
-      case Field::CompanionServerId: return &config.companion_server_id;
-      case Field::AnalyticsId: return &config.analytics_id;
-      default: return nullptr;
+      case Field::LastPss4Date:
+        return &config.last_pss4_date;
+      case Field::LastOpenedDate:
+        return &config.last_opened_date;
+      case Field::CompanionServerId:
+        return &config.companion_server_id;
+      case Field::AnalyticsId:
+        return &config.analytics_id;
+      default:
+        return nullptr;
     }
   }
 

@@ -31,7 +31,7 @@ std::optional<std::filesystem::path> home_dir() {
 
 // Like `mkdir -p` with mode 0700 for every directory it makes.
 bool make_private_dirs(const std::filesystem::path& dir) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   const auto parent = dir.parent_path();
   if (parent != dir && !parent.empty() && !make_private_dirs(parent)) return false;

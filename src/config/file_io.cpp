@@ -84,7 +84,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   std::optional<mode_t> kept_mode;
   const int existing = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (existing >= 0) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(existing, &st) == 0) kept_mode = st.st_mode & 07777;
     ::close(existing);
   } else if (errno != ENOENT) {

@@ -48,8 +48,8 @@ class JsonScanner {
 
   const char* p_ = nullptr;
   const char* end_ = nullptr;
-  std::string scratch_;       // unescaped text of the current string
-  std::vector<char> stack_;   // '{' or '[' per open container
+  std::string scratch_;      // unescaped text of the current string
+  std::vector<char> stack_;  // '{' or '[' per open container
 };
 
 }  // namespace pelune

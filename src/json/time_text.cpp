@@ -49,7 +49,8 @@ std::string utc_timestamp_text(WallInstant t) {
   const auto day = floor<days>(secs);
   const year_month_day ymd{day};
   const hh_mm_ss<seconds> hms{secs - day};
-  std::string text = date_text(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
+  std::string text =
+      date_text(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
   char buf[48];
   std::snprintf(buf, sizeof buf, "T%02d:%02d:%02d", int(hms.hours().count()),
                 int(hms.minutes().count()), int(hms.seconds().count()));

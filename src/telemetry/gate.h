@@ -1,10 +1,9 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "telemetry/capture.h"
 
@@ -25,7 +24,8 @@ inline constexpr std::array<AllowedEvent, 4> TELEMETRY_ALLOWED_PROPERTIES = {{
 
 // The capture an event gives: absent unless its name is allowed and the configuration holds
 // consent and an analytics_id (read afresh on every call).
-std::optional<CaptureEvent> capture_event_for(std::string_view event, const nlohmann::json& details);
+std::optional<CaptureEvent> capture_event_for(std::string_view event,
+                                              const nlohmann::json& details);
 
 // The analytics gate: starts a sender for an event that qualifies and returns at once. A sender
 // that cannot be started drops the capture.

@@ -1,3 +1,5 @@
+#include "config/config.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
 #include "config/data_dir.h"
 #include "config/file_io.h"
 #include "platform/fake/fake_clock.h"
@@ -73,8 +74,7 @@ TEST(ConfigReader, AcceptsAndRejects) {
       {"raw control character", "{\"analytics_id\":\"a\tb\"}", std::nullopt},
       {"array of two", "[null, true]", onboarded_only()},
       {"empty array", "[]", Config{}},
-      {"array of six",
-       R"(["2026-03-01",true,"not a date","srv",false,"id"])", full},
+      {"array of six", R"(["2026-03-01",true,"not a date","srv",false,"id"])", full},
       {"array of seven", "[null,true,null,null,null,null,null]", std::nullopt},
       {"array with a wrong type", "[null,\"yes\"]", std::nullopt},
       {"array with a nested array", "[[]]", std::nullopt},
@@ -179,7 +179,7 @@ TEST_F(ConfigTest, SaveKeepsTheFileMode) {
   ASSERT_TRUE(save_config(Config{}).has_value());
   ::chmod(file("pelune_config.json").c_str(), 0640);
   ASSERT_TRUE(save_config(onboarded_only()).has_value());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file("pelune_config.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_TRUE(is_onboarded());
@@ -223,7 +223,7 @@ TEST_F(ConfigTest, DataDirIsCreatedPrivateWithItsParents) {
   const auto dir = app_data_dir();
   ASSERT_TRUE(dir.has_value());
   EXPECT_EQ(*dir, root() / "deep" / "er" / "com.pelune.breathing");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(dir->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_EQ(app_data_dir(), dir);  // an existing directory is fine

@@ -1,3 +1,5 @@
+#include "platform/curl/curl_http_client.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -7,7 +9,6 @@
 
 #include "analytics/event_log.h"
 #include "config/config.h"
-#include "platform/curl/curl_http_client.h"
 #include "platform/fake/fake_clock.h"
 #include "records_fixture.h"
 #include "telemetry/capture.h"
@@ -121,8 +122,8 @@ TEST_F(CaptureOverLoopback, ServerReceivesTheExactCapture) {
   c.analytics_id = "0f8fad5b-d9cb-469f-a165-70867728950e";
   ASSERT_TRUE(save_config(c).has_value());
   FakeClock clock;
-  install_capture_transport(
-      CaptureTransport{std::make_shared<CurlHttpClient>(), {server.origin(), "phc_test"}, &clock, {}});
+  install_capture_transport(CaptureTransport{
+      std::make_shared<CurlHttpClient>(), {server.origin(), "phc_test"}, &clock, {}});
   ASSERT_TRUE(append_event(EVENT_REMINDER_FIRED, reminder_fired_meta(90, "calm", 12), clock));
   const auto got = server.wait_for(1);
   install_capture_transport(CaptureTransport{});

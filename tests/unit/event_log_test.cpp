@@ -1,14 +1,15 @@
+#include "analytics/event_log.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
 #include <thread>
 
-#include "analytics/event_log.h"
 #include "json/jsonl_reader.h"
 #include "platform/fake/fake_clock.h"
-#include "records_fixture.h"
 #include "recording_http.h"
+#include "records_fixture.h"
 #include "telemetry/consent.h"
 
 namespace pelune {
@@ -87,7 +88,8 @@ TEST_F(EventLogTest, ConcurrentAppendsNeverInterleave) {
   const std::string padding(300, 'p');  // long records make a split write likely to show
   auto writer = [&](int id) {
     for (int i = 0; i < PER_THREAD; ++i)
-      ASSERT_TRUE(append_event("writer_" + std::to_string(id), {{"i", i}, {"pad", padding}}).has_value());
+      ASSERT_TRUE(
+          append_event("writer_" + std::to_string(id), {{"i", i}, {"pad", padding}}).has_value());
   };
   std::thread a(writer, 0), b(writer, 1);
   a.join();

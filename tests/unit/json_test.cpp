@@ -24,12 +24,22 @@ struct EscapeCase {
 
 TEST(CompactJson, EscapesOnlyWhatJsonRequires) {
   const std::vector<EscapeCase> cases = {
-      {"\"", R"("\"")"},          {"\\", R"("\\")"},          {"\b", R"("\b")"},
-      {"\t", R"("\t")"},          {"\n", R"("\n")"},          {"\f", R"("\f")"},
-      {"\r", R"("\r")"},          {std::string(1, '\0'), R"("\u0000")"},
-      {"\x01", R"("\u0001")"},    {"\x1b", R"("\u001b")"},    {"\x1f", R"("\u001f")"},
-      {"/", R"("/")"},            {"\x7f", "\"\x7f\""},       {"é ü", "\"é ü\""},
-      {"\u00a0\u2028", "\"\u00a0\u2028\""},                    {"😀", "\"😀\""},
+      {"\"", R"("\"")"},
+      {"\\", R"("\\")"},
+      {"\b", R"("\b")"},
+      {"\t", R"("\t")"},
+      {"\n", R"("\n")"},
+      {"\f", R"("\f")"},
+      {"\r", R"("\r")"},
+      {std::string(1, '\0'), R"("\u0000")"},
+      {"\x01", R"("\u0001")"},
+      {"\x1b", R"("\u001b")"},
+      {"\x1f", R"("\u001f")"},
+      {"/", R"("/")"},
+      {"\x7f", "\"\x7f\""},
+      {"é ü", "\"é ü\""},
+      {"\u00a0\u2028", "\"\u00a0\u2028\""},
+      {"😀", "\"😀\""},
   };
   for (const auto& c : cases) {
     const auto text = compact_json(json(c.text));
@@ -126,18 +136,19 @@ TEST(Utf8, Validation) {
       {"", true},
       {"plain ascii text longer than eight bytes", true},
       {"é€😀\u00a0", true},
-      {"\xc3", false},                // truncated
-      {"abc\xc3(", false},            // bad continuation
-      {"\xc0\xaf", false},            // overlong
-      {"\xe0\x80\xaf", false},        // overlong
-      {"\xed\xa0\x80", false},        // surrogate
-      {"\xf4\x90\x80\x80", false},    // above U+10FFFF
+      {"\xc3", false},              // truncated
+      {"abc\xc3(", false},          // bad continuation
+      {"\xc0\xaf", false},          // overlong
+      {"\xe0\x80\xaf", false},      // overlong
+      {"\xed\xa0\x80", false},      // surrogate
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
       {"\xf8\x88\x80\x80\x80", false},
       {"12345678\xff", false},
       {"\x80", false},
   };
   for (const auto& [text, valid] : cases)
-    EXPECT_EQ(is_valid_utf8(text), valid) << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
+    EXPECT_EQ(is_valid_utf8(text), valid)
+        << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
 }
 
 TEST(Utf8, TrimsEveryWhiteSpaceCharacter) {
@@ -182,7 +193,8 @@ TEST_F(JsonlReaderTest, LinesEndingsBlanksAndStops) {
 TEST_F(JsonlReaderTest, LongLinesAreReadWhole) {
   const std::string longer(20000, 'x');
   const std::string edge(8191, 'y');  // with its line feed exactly fills the buffer
-  EXPECT_EQ(lines_of(edge + "\n" + longer + "\n" + longer), (std::vector<std::string>{edge, longer, longer}));
+  EXPECT_EQ(lines_of(edge + "\n" + longer + "\n" + longer),
+            (std::vector<std::string>{edge, longer, longer}));
 }
 
 TEST_F(JsonlReaderTest, MissingFileOrDirectoryGivesNothing) {
@@ -205,8 +217,9 @@ class TraceScan final : public JsonScanHandler {
   bool null() override { return add("null"); }
   bool boolean(bool v) override { return add(v ? "true" : "false"); }
   bool number(JsonNumberKind kind, std::uint64_t v) override {
-    return add(kind == JsonNumberKind::Unsigned ? "u" + std::to_string(v)
-               : kind == JsonNumberKind::Negative ? "neg" : "float");
+    return add(kind == JsonNumberKind::Unsigned   ? "u" + std::to_string(v)
+               : kind == JsonNumberKind::Negative ? "neg"
+                                                  : "float");
   }
   bool string(std::string_view v) override { return add("s:" + std::string(v)); }
   bool start_object() override { return add("{"); }
@@ -224,17 +237,71 @@ class TraceScan final : public JsonScanHandler {
 
 TEST(JsonScanner, AcceptsExactlyWhatTheJsonParserAccepts) {
   const std::vector<std::string> texts = {
-      "{}", "[]", " \t\r\n{ } \n", "0", "-0", "1.5", "-1e3", "1E+2", "18446744073709551615",
-      "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "1e400", "-1e400",
-      "true", "false", "null", R"("a\"\\\/\b\f\n\r\tz")", R"("\u00e9\u20ac\ud83d\ude00")",
-      R"({"a":[1,{"b":null,"c":[true,false]}],"d":"e"})", R"({"k\u0065y":1})",
-      R"([1,[2,[3,[4]]]])", "\"é😀\"",
+      "{}",
+      "[]",
+      " \t\r\n{ } \n",
+      "0",
+      "-0",
+      "1.5",
+      "-1e3",
+      "1E+2",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "1e400",
+      "-1e400",
+      "true",
+      "false",
+      "null",
+      R"("a\"\\\/\b\f\n\r\tz")",
+      R"("\u00e9\u20ac\ud83d\ude00")",
+      R"({"a":[1,{"b":null,"c":[true,false]}],"d":"e"})",
+      R"({"k\u0065y":1})",
+      R"([1,[2,[3,[4]]]])",
+      "\"é😀\"",
       // rejected
-      "", " ", "{", "}", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "{\"a\":}",
-      "[1 2]", "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x1", "tru", "nul", "True", "NaN",
-      "\"a", "\"\\x\"", "\"\\u12\"", "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"",
-      "\"a\tb\"", "\"a\x01\"", "{}{}", "{} x", "{}\f", "[1]]", "[[1]", "{\"a\":1}}",
-      "// c\n{}", "{\"a\":1 /* c */}", "'a'", "\xEF\xBB\xBF{}",
+      "",
+      " ",
+      "{",
+      "}",
+      "[1,]",
+      "[,1]",
+      "{\"a\":1,}",
+      "{\"a\" 1}",
+      "{a:1}",
+      "{\"a\":}",
+      "[1 2]",
+      "01",
+      "1.",
+      ".5",
+      "-",
+      "+1",
+      "1e",
+      "1e+",
+      "0x1",
+      "tru",
+      "nul",
+      "True",
+      "NaN",
+      "\"a",
+      "\"\\x\"",
+      "\"\\u12\"",
+      "\"\\ud800\"",
+      "\"\\udc00\"",
+      "\"\\ud800\\u0041\"",
+      "\"a\tb\"",
+      "\"a\x01\"",
+      "{}{}",
+      "{} x",
+      "{}\f",
+      "[1]]",
+      "[[1]",
+      "{\"a\":1}}",
+      "// c\n{}",
+      "{\"a\":1 /* c */}",
+      "'a'",
+      "\xEF\xBB\xBF{}",
   };
   JsonScanner scanner;
   for (const auto& text : texts) {

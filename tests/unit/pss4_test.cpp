@@ -1,7 +1,8 @@
+#include "analytics/pss4.h"
+
 #include <gtest/gtest.h>
 
 #include "analytics/event_log.h"
-#include "analytics/pss4.h"
 #include "config/config.h"
 #include "json/json_text.h"
 #include "platform/fake/fake_clock.h"
@@ -20,9 +21,9 @@ class Pss4Test : public testing::RecordsTest {
 
 TEST_F(Pss4Test, ScoresAndStoresTheAnswersAsReceived) {
   const std::vector<std::tuple<std::vector<std::uint8_t>, int, std::string>> cases = {
-      {{0, 0, 0, 0}, 8, "[0,0,0,0]"},   {{4, 0, 0, 4}, 16, "[4,0,0,4]"},
-      {{0, 4, 4, 0}, 0, "[0,4,4,0]"},   {{2, 2, 2, 2}, 8, "[2,2,2,2]"},
-      {{9, 9, 9, 9}, 8, "[9,9,9,9]"},   {{255, 0, 255, 1}, 9, "[255,0,255,1]"},
+      {{0, 0, 0, 0}, 8, "[0,0,0,0]"}, {{4, 0, 0, 4}, 16, "[4,0,0,4]"},
+      {{0, 4, 4, 0}, 0, "[0,4,4,0]"}, {{2, 2, 2, 2}, 8, "[2,2,2,2]"},
+      {{9, 9, 9, 9}, 8, "[9,9,9,9]"}, {{255, 0, 255, 1}, 9, "[255,0,255,1]"},
   };
   for (const auto& [answers, score, stored] : cases) {
     std::filesystem::remove(file("events.jsonl"));

@@ -33,8 +33,8 @@ class InlineCaptures {
   explicit InlineCaptures(const Clock& clock,
                           CaptureSettings settings = {"http://127.0.0.1:9", "phc_test_key"})
       : client_(std::make_shared<RecordingHttpClient>()) {
-    install_capture_transport(CaptureTransport{
-        client_, std::move(settings), &clock, [](std::function<void()> task) { task(); }});
+    install_capture_transport(CaptureTransport{client_, std::move(settings), &clock,
+                                               [](std::function<void()> task) { task(); }});
   }
   ~InlineCaptures() { install_capture_transport(CaptureTransport{}); }
   std::vector<HttpRequest> requests() const { return client_->requests(); }

@@ -25,8 +25,10 @@ class ScopedEnv {
 
  private:
   void apply(const std::optional<std::string>& v) {
-    if (v) ::setenv(name_, v->c_str(), 1);
-    else ::unsetenv(name_);
+    if (v)
+      ::setenv(name_, v->c_str(), 1);
+    else
+      ::unsetenv(name_);
     ::tzset();
   }
   const char* name_;

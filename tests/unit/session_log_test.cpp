@@ -1,10 +1,11 @@
+#include "analytics/session_log.h"
+
 #include <gtest/gtest.h>
 
-#include "analytics/session_log.h"
 #include "json/json_text.h"
 #include "platform/fake/fake_clock.h"
-#include "records_fixture.h"
 #include "recording_http.h"
+#include "records_fixture.h"
 #include "telemetry/consent.h"
 
 namespace pelune {
@@ -20,19 +21,42 @@ TEST_F(SessionLogTest, CountingRules) {
   const std::vector<std::tuple<std::string, std::string, SessionStats>> cases = {
       {"no lines", "", {0, 0}},
       {"complete, not completed, blank, spaces, text",
-       DONE + "\n" + R"({"completed":false})" + "\n\n   \nnot json\n", {1, 3}},
-      {"completed as a string", R"({"completed":"true"})" "\n", {0, 1}},
-      {"completed as 1", R"({"completed":1})" "\n", {0, 1}},
-      {"completed missing", R"({"session_id":"x"})" "\n", {0, 1}},
-      {"completed nested only", R"({"x":{"completed":true}})" "\n", {0, 1}},
-      {"an array", R"([{"completed":true}])" "\n", {0, 1}},
-      {"repeated member, last wins", R"({"completed":true,"completed":false})" "\n"
-                                     R"({"completed":false,"completed":true})" "\n", {1, 2}},
+       DONE + "\n" + R"({"completed":false})" + "\n\n   \nnot json\n",
+       {1, 3}},
+      {"completed as a string",
+       R"({"completed":"true"})"
+       "\n",
+       {0, 1}},
+      {"completed as 1",
+       R"({"completed":1})"
+       "\n",
+       {0, 1}},
+      {"completed missing",
+       R"({"session_id":"x"})"
+       "\n",
+       {0, 1}},
+      {"completed nested only",
+       R"({"x":{"completed":true}})"
+       "\n",
+       {0, 1}},
+      {"an array",
+       R"([{"completed":true}])"
+       "\n",
+       {0, 1}},
+      {"repeated member, last wins",
+       R"({"completed":true,"completed":false})"
+       "\n"
+       R"({"completed":false,"completed":true})"
+       "\n",
+       {1, 2}},
       {"form feed after", DONE + "\f\n", {0, 1}},
       {"no-break space before", "\u00a0" + DONE + "\n", {0, 1}},
       {"spaces and tab after", DONE + "  \t\n", {1, 1}},
       {"byte-order mark before", "\xEF\xBB\xBF" + DONE + "\n", {0, 1}},
-      {"truncated record", R"({"completed":true)" "\n", {0, 1}},
+      {"truncated record",
+       R"({"completed":true)"
+       "\n",
+       {0, 1}},
       {"CR LF endings", DONE + "\r\n" + DONE + "\r\n", {2, 2}},
       {"last line without line feed", DONE + "\n" + DONE, {2, 2}},
       {"invalid UTF-8 in the middle", DONE + "\n\xff\n" + DONE + "\n", {1, 1}},
@@ -53,17 +77,20 @@ TEST_F(SessionLogTest, NoFileOrNoDirectoryGivesZeros) {
 }
 
 TEST_F(SessionLogTest, RecordIsWrittenUnchangedInKeyOrder) {
-  ASSERT_TRUE(record_session({"s1", "2026-03-01T08:00:00.000Z", "Belly Breath", "breathing", 60,
-                              61, true})
-                  .has_value());
+  ASSERT_TRUE(
+      record_session({"s1", "2026-03-01T08:00:00.000Z", "Belly Breath", "breathing", 60, 61, true})
+          .has_value());
   ASSERT_TRUE(record_session({"", "", "", "", 0, 0, false}).has_value());
   ASSERT_TRUE(record_session({"\"q\"\n", "ü/", "x", "y", UINT64_MAX, 1, false}).has_value());
-  EXPECT_EQ(read("sessions.jsonl"),
-            DONE + "\n" +
-                R"({"actual_duration_sec":0,"completed":false,"intended_duration_sec":0,)"
-                R"("session_id":"","started_at":"","technique_kind":"","technique_name":""})" "\n"
-                R"({"actual_duration_sec":1,"completed":false,"intended_duration_sec":18446744073709551615,)"
-                R"("session_id":"\"q\"\n","started_at":"ü/","technique_kind":"y","technique_name":"x"})" "\n");
+  EXPECT_EQ(
+      read("sessions.jsonl"),
+      DONE + "\n" +
+          R"({"actual_duration_sec":0,"completed":false,"intended_duration_sec":0,)"
+          R"("session_id":"","started_at":"","technique_kind":"","technique_name":""})"
+          "\n"
+          R"({"actual_duration_sec":1,"completed":false,"intended_duration_sec":18446744073709551615,)"
+          R"("session_id":"\"q\"\n","started_at":"ü/","technique_kind":"y","technique_name":"x"})"
+          "\n");
   EXPECT_EQ(get_session_stats(), (SessionStats{1, 3}));
 }
 
@@ -80,10 +107,10 @@ TEST_F(SessionLogTest, ForwardsSessionRecordedOnlyAfterAWrite) {
   ASSERT_EQ(requests.size(), 1u);
   const auto body = nlohmann::json::parse(requests[0].body);
   EXPECT_EQ(body["event"], "session_recorded");
-  EXPECT_EQ(body["properties"], nlohmann::json::parse(
-                                    R"({"$lib":"pelune","app_version":"0.3.0","os":"linux",)"
-                                    R"("technique_name":"Belly Breath","technique_kind":"breathing",)"
-                                    R"("completed":true})"));
+  EXPECT_EQ(body["properties"],
+            nlohmann::json::parse(R"({"$lib":"pelune","app_version":"0.3.0","os":"linux",)"
+                                  R"("technique_name":"Belly Breath","technique_kind":"breathing",)"
+                                  R"("completed":true})"));
 }
 
 }  // namespace

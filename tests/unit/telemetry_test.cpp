@@ -6,8 +6,8 @@
 #include "analytics/event_log.h"
 #include "config/config.h"
 #include "platform/fake/fake_clock.h"
-#include "records_fixture.h"
 #include "recording_http.h"
+#include "records_fixture.h"
 #include "telemetry/consent.h"
 #include "telemetry/gate.h"
 #include "telemetry/uuid.h"
@@ -78,9 +78,12 @@ TEST_F(TelemetryTest, GateSendsOnlyWhitelistedEventsAndProperties) {
       {"reminder", true, "id", "reminder_fired", reminder,
        json{{"interval_min", 90}, {"snoozed", false}}},
       {"session", true, "id", "session_recorded",
-       json{{"technique_name", "Belly Breath"}, {"technique_kind", "breathing"},
-            {"completed", true}, {"session_id", "s"}},
-       json{{"technique_name", "Belly Breath"}, {"technique_kind", "breathing"},
+       json{{"technique_name", "Belly Breath"},
+            {"technique_kind", "breathing"},
+            {"completed", true},
+            {"session_id", "s"}},
+       json{{"technique_name", "Belly Breath"},
+            {"technique_kind", "breathing"},
             {"completed", true}}},
       {"values keep their JSON types", true, "id", "reminder_fired",
        json{{"interval_min", json::array({1, "2"})}, {"snoozed", "no"}},
@@ -124,8 +127,9 @@ TEST_F(TelemetryTest, ForwardedEventBecomesOnePost) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].url, "http://127.0.0.1:9/i/v0/e/");
-  EXPECT_EQ(requests[0].headers,
-            (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
+  EXPECT_EQ(
+      requests[0].headers,
+      (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
   EXPECT_EQ(requests[0].timeout, std::chrono::seconds(10));
   EXPECT_EQ(requests[0].body,
             R"({"api_key":"phc_test_key","distinct_id":"install-1","event":"snooze_started",)"

@@ -30,8 +30,7 @@ void generate_sessions(const std::filesystem::path& path, long lines) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (long i = 0; i < lines; ++i)
     out << R"({"actual_duration_sec":)" << 55 + i % 10 << R"(,"completed":)"
-        << (i % 4 ? "true" : "false")
-        << R"(,"intended_duration_sec":60,"session_id":"s-)" << i
+        << (i % 4 ? "true" : "false") << R"(,"intended_duration_sec":60,"session_id":"s-)" << i
         << R"(-7f3a9c","started_at":"2026-03-01T08:15:30.250Z","technique_kind":"breathing",)"
         << R"("technique_name":"Belly Breath"})" << '\n';
 }
@@ -111,8 +110,7 @@ void report(const char* what, long lines, const std::filesystem::path& file,
   const auto [t, rss_kib] = measure(work);
   const double wc = time_wc(file);
   std::printf("%-28s %9ld lines %7.1f MB  %8.3f s  wc -l %7.3f s  ratio %5.1f  peak RSS %6.1f MB\n",
-              what, lines, std::filesystem::file_size(file) / 1e6, t, wc, t / wc,
-              rss_kib / 1024.0);
+              what, lines, std::filesystem::file_size(file) / 1e6, t, wc, t / wc, rss_kib / 1024.0);
 }
 
 }  // namespace
