@@ -27,9 +27,11 @@ exec dbus-run-session -- bash -c '
   rm -f "$fifo"
   export DISPLAY=":$number"
   trap "kill \$(jobs -p) 2>/dev/null || true" EXIT
+  trap "exit 143" INT TERM
   openbox >/dev/null 2>&1 &
   trayer --edge bottom --align right --widthtype request --height 32 --transparent false \
     --tint 0x333333 --SetDockType true >/dev/null 2>&1 &
   echo "run: virtual desktop on $DISPLAY (take a look: DISPLAY=$DISPLAY import -window root shot.png)"
-  "$1"
+  "$1" &
+  wait $!
 ' run "$binary"
