@@ -158,12 +158,16 @@ int run() {
 
   // Running: the shell makes the window "main", then calls setup once; later activations are
   // second launches.
-  return gtk.run(
+  const int code = gtk.run(
       [&] {
         return setup_app(*app, setup, state.situational, state.last_session_time,
                          state.snoozed_until);
       },
       [&app] { on_second_instance(*app); });
+  // The detached threads still use the shared values, the services and the shell: end the process
+  // here instead of destroying them under those threads.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace
