@@ -82,16 +82,32 @@ void GtkShell::on_activate(GApplication* app, void* self) {
     if (auto ready = shell->on_ready_(); !ready) {
       std::fprintf(stderr, "%s\n", ready.error().c_str());
       shell->exit(101);
+      return;
     }
   }
+  // Starting the web view and its processes takes longer than all of start-up before it, so
+  // it comes once setup has put the icon in the tray; anything that needs it sooner makes it.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        static_cast<GtkShell*>(data)->web_view();
+        return G_SOURCE_REMOVE;
+      },
+      shell, nullptr);
 }
 
 void GtkShell::create_main_window() {
   window_ = std::make_unique<GtkPanelWindow>(config_.window);
-  web_view_ = std::make_unique<PanelWebView>(config_.web_view);
-  window_->set_content(web_view_->widget());
-  web_view_->load_page();
   if (config_.window.visible) window_->show();
+}
+
+PanelWebView& GtkShell::web_view() {
+  if (!web_view_) {
+    web_view_ = std::make_unique<PanelWebView>(config_.web_view);
+    window_->set_content(web_view_->widget());
+    web_view_->load_page();
+  }
+  return *web_view_;
 }
 
 TrayHost& GtkShell::tray_host() { return *tray_; }
@@ -103,7 +119,7 @@ PanelWindow* GtkShell::window(std::string_view label) {
 }
 
 void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
-  if (web_view_) web_view_->dispatch_event(event, payload);
+  if (window_) web_view().dispatch_event(event, payload);
 }
 
 bool GtkShell::post_to_main(std::function<void()> fn) {

@@ -78,6 +78,7 @@ class GtkShell final : public Shell {
   explicit GtkShell(Config config);
   static void on_activate(GApplication*, void* self);
   void create_main_window();
+  PanelWebView& web_view();
 
   Config config_;
   GApplication* app_ = nullptr;
