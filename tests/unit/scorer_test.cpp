@@ -28,6 +28,9 @@ struct ScoreCase {
   std::string_view message;
 };
 
+// Parameterised test names carry the case name; this keeps the byte dump out of them.
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string_view SCREEN = CONTEXT_MESSAGES[0];
 const std::string_view MEETINGS = CONTEXT_MESSAGES[1];
 const std::string_view SWITCHING = CONTEXT_MESSAGES[2];
