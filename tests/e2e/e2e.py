@@ -226,9 +226,11 @@ def scenario_update_notice(desk, app):
     notices = os.path.join(desk.root, "notices.jsonl")
     # Debian's interpreter: python3-dbus and python3-gi are installed for it.
     notifier = desk.spawn(["/usr/bin/python3",
-                           os.path.join(os.path.dirname(__file__), "notification_server.py"),
-                           notices], stdout=subprocess.PIPE)
-    expect(notifier.stdout.readline().strip() == b"ready", "the notification server did not start")
+                           os.path.join(os.path.dirname(__file__), "..", "support",
+                                        "notification_server.py"),
+                           notices, "body"])
+    expect(wait_for(lambda: os.path.exists(notices + ".ready"), 10),
+           "the notification server did not start")
     app.mark_onboarded()
     app.start()
 
@@ -239,7 +241,7 @@ def scenario_update_notice(desk, app):
         except FileNotFoundError:
             return []
     got = wait_for(shown, 30, step=0.2)
-    expect(got == [{"app": "Pelune", "summary": "Pelune 0.5.0 is available",
+    expect(got == [{"app_name": "Pelune", "summary": "Pelune 0.5.0 is available",
                     "body": "Open Pelune to install. (Auto-update from a toast is coming soon.)"}],
            f"notices {got}, stderr {app.stderr()!r}")
 

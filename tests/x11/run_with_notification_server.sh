@@ -19,4 +19,4 @@ exec dbus-run-session -- bash -c '
   "$@" || status=$?
   kill "$server" 2>/dev/null || true
   exit $status
-' "$here/fake_notification_server.py" "$@"
+' "$here/../support/notification_server.py" "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A notification server for tests: records each Notify call as a JSON line in the given file.
 
-Usage: fake_notification_server.py LOG_FILE CAPABILITIES (comma-separated)."""
+Usage: notification_server.py LOG_FILE CAPABILITIES (comma-separated)."""
 import json
 import sys
 
