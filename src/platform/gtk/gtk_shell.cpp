@@ -2,12 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 #include "platform/gtk/gtk_panel_window.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/panel_web_view.h"
 #include "platform/gtk/x11_global_shortcuts.h"
-
-#include <cstdio>
 
 namespace pelune {
 
@@ -17,8 +17,8 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   // The window class and the name the tray host shows, whatever the executable is called.
   g_set_prgname("pelune");
   std::unique_ptr<GtkShell> shell(new GtkShell(std::move(config)));
-  shell->app_ = g_application_new(shell->config_.application_id.c_str(),
-                                  G_APPLICATION_DEFAULT_FLAGS);
+  shell->app_ =
+      g_application_new(shell->config_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(shell->app_, "activate", G_CALLBACK(on_activate), shell.get());
   GError* error = nullptr;
   if (!g_application_register(shell->app_, nullptr, &error)) {

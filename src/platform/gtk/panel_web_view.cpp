@@ -1,10 +1,10 @@
 #include "platform/gtk/panel_web_view.h"
 
-#include "app/app_context.h"
-#include "platform/gtk/asset_scheme.h"
-
 #include <memory>
 #include <utility>
+
+#include "app/app_context.h"
+#include "platform/gtk/asset_scheme.h"
 
 namespace pelune {
 
@@ -43,9 +43,9 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
 
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, HANDLER_NAME,
-                                                                          nullptr);
-  g_signal_connect(content_, "script-message-with-reply-received::pelune",
-                   G_CALLBACK(on_message), this);
+                                                                         nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::pelune", G_CALLBACK(on_message),
+                   this);
 
   WebKitSettings* settings = webkit_settings_new();
   // Software rendering: on a desktop without a GPU the compositing path costs far more memory
@@ -86,13 +86,26 @@ void PanelWebView::load_page() {
 }
 
 void PanelWebView::dispatch_event(std::string_view event, const nlohmann::json& payload) {
-  const std::string script = "window.__PELUNE_DISPATCH__(" + nlohmann::json(event).dump() + ", " +
-                             payload.dump() + ")";
-  if (page_loaded_) {
+  const std::string script =
+      "window.__PELUNE_DISPATCH__(" + nlohmann::json(event).dump() + ", " + payload.dump() + ")";
+  if (subscribed_.contains(event)) {
     run_script(script, event);
-  } else {
-    pending_scripts_.emplace_back(script, std::string(event));
+    return;
   }
+  pending_scripts_.emplace_back(script, std::string(event));
+  if (pending_scripts_.size() > MAX_PENDING_EVENTS) pending_scripts_.pop_front();
+}
+
+void PanelWebView::flush_pending(const std::string& event) {
+  std::deque<std::pair<std::string, std::string>> waiting;
+  for (auto& entry : std::exchange(pending_scripts_, {})) {
+    if (entry.second == event) {
+      run_script(entry.first, entry.second);
+    } else {
+      waiting.push_back(std::move(entry));
+    }
+  }
+  pending_scripts_ = std::move(waiting);
 }
 
 struct DeliveryNote {
@@ -102,18 +115,19 @@ struct DeliveryNote {
 
 void PanelWebView::run_script(const std::string& script, std::string_view event) {
   // Failures are dropped; only a test build listens for the outcome.
-  DeliveryNote* note =
-      handlers_.on_event_delivered ? new DeliveryNote{handlers_.on_event_delivered, std::string(event)}
-                                   : nullptr;
+  DeliveryNote* note = handlers_.on_event_delivered
+                           ? new DeliveryNote{handlers_.on_event_delivered, std::string(event)}
+                           : nullptr;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr,
-                                      note ? on_script_done : nullptr, note);
+                                      nullptr, nullptr, nullptr, note ? on_script_done : nullptr,
+                                      note);
 }
 
 void PanelWebView::on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<DeliveryNote> note(static_cast<DeliveryNote*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value) {
     note->observer(note->event);
     g_object_unref(value);
@@ -122,13 +136,8 @@ void PanelWebView::on_script_done(GObject* view, GAsyncResult* result, gpointer 
 }
 
 void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
-  auto* view = static_cast<PanelWebView*>(self);
-  if (load_event == WEBKIT_LOAD_STARTED) view->page_loaded_ = false;
-  if (load_event != WEBKIT_LOAD_FINISHED) return;
-  view->page_loaded_ = true;
-  for (const auto& [script, event] : std::exchange(view->pending_scripts_, {})) {
-    view->run_script(script, event);
-  }
+  // A new page starts with no subscriptions.
+  if (load_event == WEBKIT_LOAD_STARTED) static_cast<PanelWebView*>(self)->subscribed_.clear();
 }
 
 gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,
@@ -147,6 +156,21 @@ gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,
     g_object_unref(result);
   } else {
     webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+  }
+  // After the reply, so the page has its listener in place when the waiting events arrive.
+  if (answer) {
+    const auto text_at = [](const nlohmann::json& object, const char* key) {
+      const auto it = object.find(key);  // end() for a non-object too
+      return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (text_at(message, "kind") == "shell" && text_at(message, "name") == "event.listen") {
+      const auto args = message.find("args");
+      const std::string event = args != message.end() ? text_at(*args, "event") : std::string();
+      if (!event.empty()) {
+        view->subscribed_.insert(event);
+        view->flush_pending(event);
+      }
+    }
   }
   return TRUE;
 }

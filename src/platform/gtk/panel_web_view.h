@@ -2,12 +2,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/gtk/gtk_shell.h"
 
@@ -42,9 +43,13 @@ class PanelWebView {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  // Events emitted before the page has loaded wait here, so that none is lost.
-  bool page_loaded_ = false;
-  std::vector<std::pair<std::string, std::string>> pending_scripts_;  // script, event
+  void flush_pending(const std::string& event);
+
+  // An event waits until the page has subscribed to it: the first showing usually comes before
+  // the page has loaded and run its subscriptions. Only the newest few wait.
+  static constexpr std::size_t MAX_PENDING_EVENTS = 16;
+  std::set<std::string, std::less<>> subscribed_;
+  std::deque<std::pair<std::string, std::string>> pending_scripts_;  // script, event
 };
 
 }  // namespace pelune
