@@ -8,16 +8,18 @@
 #include "platform/x11/x11_activity_probe.h"
 #include "reminder/reminder.h"
 #include "situational/collectors.h"
+#include "telemetry/capture.h"
 #include "updater/updater.h"
 
 namespace pelune {
 
 struct PlatformServices::Impl {
   explicit Impl(const AppContext& context)
-      : updater(http, std::string(context.update_endpoint), std::string(context.identity.version)) {}
+      : updater(*http, std::string(context.update_endpoint),
+                std::string(context.identity.version)) {}
   LibnotifyNotifier notifier;
   X11ActivityProbe probe;
-  CurlHttpClient http;
+  std::shared_ptr<CurlHttpClient> http = std::make_shared<CurlHttpClient>();
   FeedUpdaterFactory updater;
 };
 
@@ -26,6 +28,10 @@ PlatformServices::~PlatformServices() = default;
 
 std::expected<void, std::string> PlatformServices::start(const AppContext& context) {
   impl_ = std::make_unique<Impl>(context);
+  // Analytics captures leave through the same client, from the first recorded event on.
+  CaptureTransport transport;
+  transport.client = impl_->http;
+  install_capture_transport(std::move(transport));
   return {};
 }
 
