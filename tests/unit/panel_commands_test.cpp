@@ -5,23 +5,16 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_shell.h"
+#include "panel_fixture.h"
 
 namespace pelune {
 namespace {
 
 using namespace std::chrono_literals;
 
-class PanelCommands : public ::testing::Test {
+class PanelCommands : public ::testing::Test, protected AppFixture {
  protected:
-  FakeShell shell;
-  RecordingNotifier notifier;
-  FakeClock clock;
   MonoInstant start = clock.mono_now();
-  AppState state{.last_session_time = LastSessionTime(start),
-                 .situational = SituationalStateHandle(SituationalState{})};
-  App app{shell, notifier, clock, state};
 };
 
 TEST_F(PanelCommands, HidePanelStampsNowAndHides) {
