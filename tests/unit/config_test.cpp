@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,14 +166,35 @@ TEST_F(ConfigTest, FailedSaveAnswersTrueOnEveryClaim) {
   EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
 }
 
+// Runs body as an unprivileged user (root writes any file): in a child process when this test runs
+// as root, else here. Answers body's result.
+int as_unprivileged_user(const std::filesystem::path& root, const std::function<int()>& body) {
+  if (::geteuid() != 0) return body();
+  constexpr uid_t NOBODY = 65534;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (::chown(entry.path().c_str(), NOBODY, NOBODY) != 0) return 100;
+  if (::chown(root.c_str(), NOBODY, NOBODY) != 0) return 100;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(101);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 102;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(ConfigTest, ReadOnlyFileStillFailsWithThePermissionError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   ASSERT_TRUE(save_config(onboarded_only()).has_value());
   ::chmod(file("pelune_config.json").c_str(), 0444);
-  const auto saved = save_config(Config{});
-  ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), "Permission denied (os error 13)");
-  EXPECT_TRUE(is_onboarded());
+  const int failed_check = as_unprivileged_user(root(), [] {
+    const auto saved = save_config(Config{});
+    if (saved.has_value()) return 1;
+    if (saved.error() != "Permission denied (os error 13)") return 2;
+    return is_onboarded() ? 0 : 3;
+  });
+  // 1: the save went through; 2: another error text; 3: the previous record was lost.
+  EXPECT_EQ(failed_check, 0);
 }
 
 TEST_F(ConfigTest, SaveKeepsTheFileMode) {
