@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,8 +9,8 @@
 
 #include "analytics/pss4.h"
 #include "bridge/handle_invoke.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_shell.h"
+#include "panel_fixture.h"
+#include "records_fixture.h"
 #include "situational/situational_state.h"
 
 namespace pelune {
@@ -23,30 +22,13 @@ using Kind = InvokeOutcome::Kind;
 namespace fs = std::filesystem;
 
 // A fake desktop and a data directory of the test's own.
-class Bridge : public ::testing::Test {
+class Bridge : public testing::RecordsTest, protected AppFixture {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pelune-bridge-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("HOME", root.c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(root); }
-
   InvokeOutcome invoke(std::string_view name, std::string_view args_text = "{}") {
     return handle_invoke(name, json::parse(args_text), app);
   }
-  fs::path data_dir() const { return root / "data" / "com.pelune.breathing"; }
 
-  fs::path root;
-  FakeShell shell;
-  RecordingNotifier notifier;
-  FakeClock clock;
   MonoInstant start = clock.mono_now();
-  AppState state{.last_session_time = LastSessionTime(start),
-                 .situational = SituationalStateHandle(SituationalState{})};
-  App app{shell, notifier, clock, state};
 };
 
 struct Call {
@@ -310,9 +292,9 @@ TEST_F(Bridge, ConsentIsNullUntilChosen) {
 
 TEST_F(Bridge, BodyErrorIsAnErrorOutcome) {
   // The data directory cannot be created below a regular file.
-  const fs::path file = root / "file";
+  const fs::path file = root() / "file";
   std::ofstream(file).put('x');
-  setenv("XDG_DATA_HOME", (file / "data").c_str(), 1);
+  testing::ScopedEnv below_a_file("XDG_DATA_HOME", (file / "data").string());
   InvokeOutcome outcome = invoke("mark_onboarded");
   EXPECT_EQ(outcome.kind, Kind::Error);
   EXPECT_EQ(outcome.value, "Could not resolve config directory");
