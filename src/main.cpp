@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "app/setup.h"
 #include "app/shortcut.h"
 #include "assets/embedded_asset_table.h"
+#include "config/file_io.h"
 #include "platform/clock.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/url_launcher.h"
@@ -61,8 +61,7 @@ AppContext build_context_on_own_thread(const AssetTable& assets) {
   if (rc == 0) rc = pthread_create(&thread, &attr, build_context_thread, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)) +
-          " (os error " + std::to_string(rc) + ")");
+    fatal("unable to create thread with 8MiB stack: " + os_error_text(rc));
   }
   pthread_join(thread, nullptr);
   if (!job.context) fatal("the generated application context failed during its creation");
