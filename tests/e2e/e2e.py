@@ -28,6 +28,12 @@ class Pelune:
                                      stderr=open(self.err_path, "w"))
         return self
 
+    def start_onboarded(self):
+        """Starts after onboarding, so the panel stays hidden, and waits for the tray icon."""
+        self.mark_onboarded()
+        self.start()
+        expect(wait_for(self.tray, 15), "the tray icon was not embedded")
+
     def second_launch(self):
         return subprocess.run([self.binary], env=self.desk.env, capture_output=True, text=True,
                               timeout=20)
@@ -162,9 +168,7 @@ def scenario_shortcut_taken(desk, app):
 
 def scenario_second_launch(desk, app):
     """A second launch exits 0 and shows the running panel; app_launched is logged once."""
-    app.mark_onboarded()
-    app.start()
-    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+    app.start_onboarded()
     time.sleep(1.5)
     expect(not app.panel_visible(), "the panel showed itself after onboarding")
     second = app.second_launch()
@@ -178,9 +182,7 @@ def scenario_second_launch(desk, app):
 
 def scenario_snooze(desk, app):
     """"Snooze for 1 hour" logs snooze_started with 60 minutes."""
-    app.mark_onboarded()
-    app.start()
-    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+    app.start_onboarded()
     time.sleep(0.5)
     app.choose_menu_entry(2)
     snoozes = wait_for(lambda: [e for e in app.events() if e.get("type") == "snooze_started"], 3)
@@ -190,9 +192,7 @@ def scenario_snooze(desk, app):
 
 def scenario_quit(desk, app):
     """"Quit Pelune" ends the process with exit code 0."""
-    app.mark_onboarded()
-    app.start()
-    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+    app.start_onboarded()
     time.sleep(0.5)
     app.choose_menu_entry(4)
     code = app.wait_exit(5)
