@@ -1,7 +1,7 @@
 // Paints the whole scene from the player's state every frame: nothing is cached between frames.
 // Only the river's leaf fields are written here.
 import type { PlayerState } from "../player/state";
-import { lerp } from "./ease";
+import { lerp } from "../player/math";
 
 const hsl = (h: number, s: number, l: number) => `hsl(${h}, ${s}%, ${l}%)`;
 const hsla = (h: number, s: number, l: number, a: number) => `hsla(${h}, ${s}%, ${l}%, ${a})`;

@@ -2,7 +2,7 @@
 // per frame. Velocities are in pixels per frame; forces are scaled by the time step.
 import type { PhaseType } from "../catalogue/types";
 import type { PlayerState } from "../player/state";
-import { lerp } from "./ease";
+import { lerp } from "../player/math";
 import type { Particle } from "./types";
 
 export interface Force {
