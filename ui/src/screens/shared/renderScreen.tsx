@@ -12,6 +12,8 @@ export interface Rendered {
   /** The button whose text (trimmed) is exactly `text`. */
   button(text: string): HTMLButtonElement;
   click(target: string | HTMLElement): Promise<void>;
+  /** Renders the root again with a new element (new props), as a parent would. */
+  rerender(element: ReactElement): Promise<void>;
   unmount(): Promise<void>;
 }
 
@@ -55,6 +57,9 @@ export async function renderScreen(element: ReactElement): Promise<Rendered> {
       const el = typeof target === "string" ? button(target) : target;
       await act(async () => el.click());
       await flush();
+    },
+    async rerender(next) {
+      await act(async () => root.render(next));
     },
     async unmount() {
       if (!live.delete(rendered)) return;
