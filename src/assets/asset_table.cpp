@@ -29,6 +29,51 @@ constexpr std::array<ExtensionType, 11> CONTENT_TYPES{{
 
 bool key_less(const Asset& a, const Asset& b) { return a.key < b.key; }
 
+// The stored bytes as they are.
+class PlainReader final : public AssetReader {
+ public:
+  explicit PlainReader(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out) override {
+    const std::size_t n = std::min(out.size(), rest_.size());
+    std::copy_n(rest_.begin(), n, out.begin());
+    rest_ = rest_.subspan(n);
+    return n;
+  }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
+// Holds a decoder to the size recorded in the table.
+class SizeCheckedReader final : public AssetReader {
+ public:
+  SizeCheckedReader(const Asset& asset, std::unique_ptr<AssetReader> inner)
+      : asset_(asset), inner_(std::move(inner)) {}
+
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out) override {
+    if (out.empty()) return 0;
+    // One byte more than the rest may hold shows a stream that runs past the size.
+    const std::size_t want = std::min(out.size(), asset_.size - served_ + 1);
+    auto n = inner_->read(out.first(want));
+    if (!n) return n;
+    served_ += *n;
+    const std::string expected = " bytes, expected " + std::to_string(asset_.size);
+    if (served_ > asset_.size)
+      return std::unexpected("asset " + std::string(asset_.key) + " decodes past " +
+                             std::to_string(asset_.size) + expected);
+    if (*n == 0 && served_ < asset_.size)
+      return std::unexpected("asset " + std::string(asset_.key) + " decoded to " +
+                             std::to_string(served_) + expected);
+    return n;
+  }
+
+ private:
+  const Asset& asset_;
+  std::unique_ptr<AssetReader> inner_;
+  std::size_t served_ = 0;
+};
+
 }  // namespace
 
 std::string_view content_type_for(std::string_view key) {
@@ -43,8 +88,8 @@ std::string_view content_type_for(std::string_view key) {
   return "application/octet-stream";
 }
 
-AssetTable::AssetTable(std::vector<Asset> entries, AssetDecoder decode)
-    : entries_(std::move(entries)), decode_(decode) {
+AssetTable::AssetTable(std::vector<Asset> entries, AssetReaderOpener open)
+    : entries_(std::move(entries)), open_(open) {
   std::sort(entries_.begin(), entries_.end(), key_less);
 }
 
@@ -56,14 +101,25 @@ const Asset* AssetTable::find(std::string_view path) const {
   return &*it;
 }
 
+std::unique_ptr<AssetReader> AssetTable::open(const Asset& asset) const {
+  std::unique_ptr<AssetReader> inner =
+      open_ ? open_(asset) : std::make_unique<PlainReader>(asset.stored);
+  return std::make_unique<SizeCheckedReader>(asset, std::move(inner));
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> AssetTable::read(const Asset& asset) const {
-  if (decode_ == nullptr)
-    return std::vector<std::uint8_t>(asset.stored.begin(), asset.stored.end());
-  auto bytes = decode_(asset);
-  if (bytes && bytes->size() != asset.size)
-    return std::unexpected("asset " + std::string(asset.key) + " decoded to " +
-                           std::to_string(bytes->size()) + " bytes, expected " +
-                           std::to_string(asset.size));
+  std::vector<std::uint8_t> bytes(asset.size);
+  auto reader = open(asset);
+  std::size_t filled = 0;
+  for (;;) {
+    // The last read has room for one byte more, so a stream longer than the size is caught.
+    if (filled == bytes.size()) bytes.resize(bytes.size() + 1);
+    auto n = reader->read(std::span(bytes).subspan(filled));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    filled += *n;
+  }
+  bytes.resize(filled);
   return bytes;
 }
 

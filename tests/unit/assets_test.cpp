@@ -7,6 +7,8 @@
 #include "assets/asset_table.h"
 
 #ifdef PELUNE_HAVE_EMBEDDED_ASSETS
+#include <brotli/decode.h>
+
 #include "assets/embedded_asset_table.h"
 #endif
 
@@ -26,11 +28,11 @@ Asset asset(std::string_view key, std::string_view data) {
   return Asset{key, content_type_for(key), bytes_of(data), data.size()};
 }
 
-AssetTable small_table(AssetDecoder decode = nullptr) {
+AssetTable small_table(AssetReaderOpener open = nullptr) {
   // Out of order on purpose: lookup must not depend on the order entries are given in.
   return AssetTable({asset("/audio/forest.wav", "RIFF"), asset("/assets/index-Ab12.js", SCRIPT),
                      asset("/index.html", PAGE), asset("/assets/index-Cd34.css", "body{}")},
-                    decode);
+                    open);
 }
 
 TEST(AssetContentType, ByExtension) {
@@ -92,30 +94,71 @@ TEST(AssetTableRead, StoredBytesServedAsIsWithoutDecoder) {
   EXPECT_EQ(text_of(*page), PAGE);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> upper_decoder(const Asset& a) {
-  std::vector<std::uint8_t> out(a.stored.begin(), a.stored.end());
-  for (auto& c : out) c = static_cast<std::uint8_t>(std::toupper(c));
-  return out;
-}
-std::expected<std::vector<std::uint8_t>, std::string> short_decoder(const Asset&) {
-  return std::vector<std::uint8_t>{1, 2};
-}
-std::expected<std::vector<std::uint8_t>, std::string> failing_decoder(const Asset&) {
-  return std::unexpected(std::string("corrupt stream"));
+// A decoder that turns the stored bytes to upper case, gives `extra` bytes past them, or fails
+// after the first piece; it hands out at most 3 bytes a read, as a real decoder may.
+template <int extra, bool fail = false>
+class FakeReader final : public AssetReader {
+ public:
+  explicit FakeReader(const Asset& a) : rest_(a.stored) {}
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out) override {
+    if (fail && pieces_++ > 0) return std::unexpected(std::string("corrupt stream"));
+    std::size_t n = 0;
+    for (; n < out.size() && n < 3 && !rest_.empty(); ++n, rest_ = rest_.subspan(1))
+      out[n] = static_cast<std::uint8_t>(std::toupper(rest_.front()));
+    for (; n < out.size() && n < 3 && rest_.empty() && extra_left_ > 0; ++n, --extra_left_)
+      out[n] = '!';
+    if (extra < 0 && rest_.size() <= static_cast<std::size_t>(-extra)) rest_ = {};
+    return n;
+  }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+  int extra_left_ = extra > 0 ? extra : 0;
+  int pieces_ = 0;
+};
+
+template <class R>
+std::unique_ptr<AssetReader> open_fake(const Asset& a) {
+  return std::make_unique<R>(a);
 }
 
-TEST(AssetTableRead, DecoderOutputIsServedAndCheckedAgainstTheSize) {
-  auto decoded = small_table(upper_decoder).read(*small_table().find("/assets/index-Ab12.js"));
-  ASSERT_TRUE(decoded.has_value());
-  EXPECT_EQ(text_of(*decoded), "CONSOLE.LOG(1)");
+TEST(AssetTableRead, DecodedBytesAreServedAndHeldToTheRecordedSize) {
+  struct Case {
+    const char* name;
+    AssetReaderOpener open;
+    const char* served;  // nullptr: an error naming the key
+    const char* error;
+  };
+  for (auto [name, open, served, error] : std::initializer_list<Case>{
+           {"decoded in pieces", open_fake<FakeReader<0>>, "CONSOLE.LOG(1)", nullptr},
+           {"one byte too many", open_fake<FakeReader<1>>, nullptr,
+            "asset /assets/index-Ab12.js decodes past 14 bytes, expected 14"},
+           {"ends short", open_fake<FakeReader<-2>>, nullptr,
+            "asset /assets/index-Ab12.js decoded to 12 bytes, expected 14"},
+           {"decoder error", open_fake<FakeReader<0, true>>, nullptr, "corrupt stream"},
+       }) {
+    const AssetTable table = small_table(open);
+    auto bytes = table.read(*table.find("/assets/index-Ab12.js"));
+    if (served) {
+      ASSERT_TRUE(bytes.has_value()) << name << ": " << bytes.error();
+      EXPECT_EQ(text_of(*bytes), served) << name;
+    } else {
+      ASSERT_FALSE(bytes.has_value()) << name;
+      EXPECT_EQ(bytes.error(), error) << name;
+    }
+  }
+}
 
-  auto truncated = small_table(short_decoder).read(*small_table().find("/"));
-  ASSERT_FALSE(truncated.has_value());
-  EXPECT_NE(truncated.error().find("/index.html"), std::string::npos);
-
-  auto failed = small_table(failing_decoder).read(*small_table().find("/"));
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "corrupt stream");
+TEST(AssetTableOpen, AReaderStopsAtTheRecordedSizeWhateverTheBufferSize) {
+  const AssetTable table = small_table(open_fake<FakeReader<4>>);
+  auto reader = table.open(*table.find("/assets/index-Ab12.js"));
+  std::vector<std::uint8_t> big(64);
+  std::string got;
+  std::expected<std::size_t, std::string> n;
+  while ((n = reader->read(big)) && *n > 0) got.append(big.begin(), big.begin() + *n);
+  // Never a byte past the size, however large the buffer: the excess is an error.
+  EXPECT_TRUE(std::string_view("CONSOLE.LOG(1)").starts_with(got)) << got;
+  ASSERT_FALSE(n.has_value());
 }
 
 #ifdef PELUNE_HAVE_EMBEDDED_ASSETS
@@ -187,7 +230,33 @@ TEST(EmbeddedAssetTable, PageAtRootLoadsTheBundleAndStyleSheetByTheirKeys) {
     }
 }
 
-TEST(BrotliDecode, CorruptOrTruncatedStreamsAreErrors) {
+// The reader's pieces, for each buffer size, join to exactly the bytes of a one-shot decode.
+TEST(BrotliReader, AnyPieceSizeGivesTheSameBytesAsAWholeDecode) {
+  const AssetTable& table = embedded_asset_table();
+  for (std::string_view key : {"/index.html", "/audio/ocean.mp3", "/audio/forest.wav"}) {
+    const Asset* a = table.find(key);
+    ASSERT_NE(a, nullptr) << key;
+    std::vector<std::uint8_t> whole(a->size);
+    std::size_t whole_size = whole.size();
+    ASSERT_EQ(BrotliDecoderDecompress(a->stored.size(), a->stored.data(), &whole_size,
+                                      whole.data()),
+              BROTLI_DECODER_RESULT_SUCCESS);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{8192},
+                              std::size_t{1} << 20}) {
+      // Small pieces only where they stay quick: the 27 MB track in 8 KiB and up.
+      if (piece < 8192 && a->size > (piece == 1 ? 100'000u : 5'000'000u)) continue;
+      auto reader = open_brotli_reader(*a);
+      std::vector<std::uint8_t> joined, buffer(piece);
+      std::expected<std::size_t, std::string> n;
+      while ((n = reader->read(buffer)) && *n > 0)
+        joined.insert(joined.end(), buffer.begin(), buffer.begin() + *n);
+      ASSERT_TRUE(n.has_value()) << key << " in pieces of " << piece << ": " << n.error();
+      EXPECT_TRUE(joined == whole) << key << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(BrotliReader, CorruptOrTruncatedStreamsAreErrors) {
   const AssetTable& table = embedded_asset_table();
   const Asset* page = table.find("/");
   ASSERT_NE(page, nullptr);
@@ -195,13 +264,18 @@ TEST(BrotliDecode, CorruptOrTruncatedStreamsAreErrors) {
   truncated.stored = page->stored.first(page->stored.size() / 2);
   Asset garbage = *page;
   garbage.stored = bytes_of("not a brotli stream at all");
-  Asset too_small = *page;
-  too_small.size = page->size - 1;  // the stream holds more than the index says
-  for (const Asset& bad : {truncated, garbage, too_small}) {
-    auto bytes = brotli_decode(bad);
+  for (const Asset& bad : {truncated, garbage}) {
+    const AssetTable one({bad}, open_brotli_reader);
+    auto bytes = one.read(*one.find("/"));
     ASSERT_FALSE(bytes.has_value());
     EXPECT_EQ(bytes.error(), "could not decompress asset /index.html");
   }
+  Asset too_small = *page;
+  too_small.size = page->size - 1;  // the stream holds more than the index says
+  const AssetTable one({too_small}, open_brotli_reader);
+  auto bytes = one.read(*one.find("/"));
+  ASSERT_FALSE(bytes.has_value());
+  EXPECT_NE(bytes.error().find("decodes past"), std::string::npos) << bytes.error();
 }
 
 #endif

@@ -4,15 +4,54 @@
 
 namespace pelune {
 
-std::expected<std::vector<std::uint8_t>, std::string> brotli_decode(const Asset& asset) {
-  std::vector<std::uint8_t> out(asset.size);
-  std::size_t decoded = out.size();
-  // The buffer is exactly the recorded size: a stream that needs more fails here.
-  if (BrotliDecoderDecompress(asset.stored.size(), asset.stored.data(), &decoded, out.data()) !=
-      BROTLI_DECODER_RESULT_SUCCESS)
-    return std::unexpected("could not decompress asset " + std::string(asset.key));
-  out.resize(decoded);
-  return out;
+namespace {
+
+class BrotliReader final : public AssetReader {
+ public:
+  explicit BrotliReader(const Asset& asset)
+      : key_(asset.key),
+        state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)),
+        next_in_(asset.stored.data()),
+        avail_in_(asset.stored.size()) {}
+  ~BrotliReader() override {
+    if (state_) BrotliDecoderDestroyInstance(state_);
+  }
+  BrotliReader(const BrotliReader&) = delete;
+  BrotliReader& operator=(const BrotliReader&) = delete;
+
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out) override {
+    if (!state_) return std::unexpected("out of memory decompressing asset " + key_);
+    std::uint8_t* next_out = out.data();
+    std::size_t avail_out = out.size();
+    // A call may consume input without producing output: go on until there is some, or the end.
+    while (avail_out == out.size() && !done_ && !out.empty()) {
+      switch (BrotliDecoderDecompressStream(state_, &avail_in_, &next_in_, &avail_out, &next_out,
+                                            nullptr)) {
+        case BROTLI_DECODER_RESULT_SUCCESS:
+          done_ = true;
+          break;
+        case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+          break;
+        case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // all of it was given: truncated
+        case BROTLI_DECODER_RESULT_ERROR:
+          return std::unexpected("could not decompress asset " + key_);
+      }
+    }
+    return out.size() - avail_out;
+  }
+
+ private:
+  std::string key_;
+  BrotliDecoderState* state_;
+  const std::uint8_t* next_in_;
+  std::size_t avail_in_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AssetReader> open_brotli_reader(const Asset& asset) {
+  return std::make_unique<BrotliReader>(asset);
 }
 
 }  // namespace pelune

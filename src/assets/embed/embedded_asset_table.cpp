@@ -34,7 +34,7 @@ const AssetTable& embedded_asset_table() {
       std::string_view key(e.key, std::strlen(e.key));
       entries.push_back(Asset{key, content_type_for(key), {e.data, e.stored_size}, e.size});
     }
-    return AssetTable(std::move(entries), brotli_decode);
+    return AssetTable(std::move(entries), open_brotli_reader);
   }();
   return table;
 }

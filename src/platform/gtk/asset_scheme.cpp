@@ -1,31 +1,34 @@
 #include "platform/gtk/asset_scheme.h"
 
 #include <string>
-#include <vector>
 
 #include "app/app_context.h"
+#include "platform/gtk/asset_input_stream.h"
 
 namespace pelune {
 
 namespace {
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason,
-            const char* content_type, GBytes* bytes) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+            const std::string& content_type, GInputStream* stream, std::size_t length) {
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
   webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_response_set_content_type(response, content_type);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  // The page sees these two as the response's headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_set_content_length(headers, static_cast<goffset>(length));
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
-  g_object_unref(stream);
 }
 
 void finish_not_found(WebKitURISchemeRequest* request) {
   static constexpr char BODY[] = "Not Found";
-  GBytes* bytes = g_bytes_new_static(BODY, sizeof BODY - 1);
-  finish(request, 404, "Not Found", "text/plain", bytes);
-  g_bytes_unref(bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_data(BODY, sizeof BODY - 1, nullptr);
+  finish(request, 404, "Not Found", "text/plain", stream, sizeof BODY - 1);
+  g_object_unref(stream);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -33,21 +36,14 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   const Asset* asset = uri && is_app_origin(uri) ? assets.find(path ? path : "/") : nullptr;
-  auto decoded = asset ? assets.read(*asset)
-                       : std::expected<std::vector<std::uint8_t>, std::string>(
-                             std::unexpected(std::string()));
-  if (!decoded) {
+  if (!asset) {
     finish_not_found(request);
     return;
   }
-  // The decoded bytes move into a GBytes that the response stream owns.
-  auto* owned = new std::vector<std::uint8_t>(std::move(*decoded));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(),
-      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned);
-  const std::string content_type(asset->content_type);
-  finish(request, 200, "OK", content_type.c_str(), bytes);
-  g_bytes_unref(bytes);
+  // Decoded piece by piece as the view reads, off the main thread (asset_input_stream.h).
+  GInputStream* stream = asset_input_stream_new(assets.open(*asset));
+  finish(request, 200, "OK", std::string(asset->content_type), stream, asset->size);
+  g_object_unref(stream);
 }
 
 }  // namespace
