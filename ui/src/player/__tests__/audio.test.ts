@@ -1,0 +1,317 @@
+import { describe, expect, it } from "vitest";
+import { SteppedClock } from "../../testing/steppedClock";
+import { AUDIO_TRACKS, type AudioClock, createAudioController, type MediaElement } from "../audio";
+
+class FakeElement implements MediaElement {
+  loop = false;
+  volume = 1;
+  muted = false;
+  currentTime = 0;
+  paused = true;
+  plays = 0;
+  constructor(
+    readonly src: string,
+    private refuse: boolean,
+  ) {}
+  play() {
+    this.plays++;
+    if (this.refuse) return Promise.reject(new DOMException("refused", "NotAllowedError"));
+    this.paused = false;
+    return Promise.resolve();
+  }
+  pause() {
+    this.paused = true;
+  }
+}
+
+/** A hidden page's timers: every interval fires only about once a second. */
+function throttled(clock: SteppedClock): AudioClock {
+  return { now: clock.now, setInterval: (cb) => clock.setInterval(cb, 1000), clearInterval: clock.clearInterval };
+}
+
+function setup(opts: { random?: number; refuse?: boolean; fail?: boolean; clock?: "throttled" } = {}) {
+  const clock = new SteppedClock();
+  const elements: FakeElement[] = [];
+  const fetched: string[] = [];
+  const urls = { made: [] as string[], revoked: [] as string[] };
+  const answers: (() => void)[] = [];
+  let hidden = false;
+  const listeners = new Set<() => void>();
+  const audio = createAudioController({
+    clock: opts.clock === "throttled" ? throttled(clock) : clock,
+    createElement: (src) => {
+      const el = new FakeElement(src, opts.refuse ?? false);
+      elements.push(el);
+      return el;
+    },
+    fetchTrack: (path) => {
+      fetched.push(path);
+      return new Promise<Blob>((resolve, reject) =>
+        answers.push(() => (opts.fail ? reject(new Error("404")) : resolve(new Blob([path])))),
+      );
+    },
+    createObjectURL: () => {
+      const url = `blob:pelune://localhost/${urls.made.length + 1}`;
+      urls.made.push(url);
+      return url;
+    },
+    revokeObjectURL: (url) => urls.revoked.push(url),
+    visibility: {
+      hidden: () => hidden,
+      onChange: (cb) => {
+        listeners.add(cb);
+        return () => listeners.delete(cb);
+      },
+    },
+    random: () => opts.random ?? 0,
+  });
+  return {
+    clock,
+    audio,
+    elements,
+    fetched,
+    urls,
+    listeners,
+    get el() {
+      return elements[0];
+    },
+    /** Lets the pending fetches answer. */
+    async answer() {
+      answers.splice(0).forEach((a) => a());
+      await new Promise((r) => setTimeout(r, 0));
+    },
+    setHidden(value: boolean) {
+      hidden = value;
+      listeners.forEach((cb) => cb());
+    },
+  };
+}
+
+async function playing(opts: Parameters<typeof setup>[0] = {}) {
+  const t = setup(opts);
+  t.audio.start();
+  await t.answer();
+  return t;
+}
+
+describe("the ambient track", () => {
+  it.each([
+    [0, AUDIO_TRACKS[0]],
+    [0.5, AUDIO_TRACKS[1]],
+    [0.999, AUDIO_TRACKS[2]],
+  ])("at random %s plays %s from a blob URL, looped, from volume 0", async (random, track) => {
+    const t = await playing({ random });
+    expect(t.fetched).toEqual([track]);
+    expect(t.elements.map((e) => [e.src, e.loop, e.volume, e.paused])).toEqual([
+      ["blob:pelune://localhost/1", true, 0, false],
+    ]);
+  });
+
+  it("is fetched once per player", async () => {
+    const t = await playing();
+    t.audio.start();
+    t.audio.start();
+    await t.answer();
+    expect(t.fetched).toHaveLength(1);
+    expect(t.elements).toHaveLength(1);
+  });
+
+  it("ramps up to 0.35 in 18 steps of 80 ms, then stops ramping", async () => {
+    const t = await playing();
+    const volumes: number[] = [];
+    for (let i = 0; i < 18; i++) {
+      t.clock.advance(80);
+      volumes.push(t.el.volume);
+    }
+    expect(volumes.slice(0, 3)).toEqual([0.02, 0.04, 0.06]);
+    expect(volumes[16]).toBeCloseTo(0.34, 12);
+    expect(volumes[17]).toBe(0.35);
+    expect(t.clock.pendingTimers).toBe(0);
+  });
+
+  it("ramps by elapsed time when the timers come late", async () => {
+    const t = await playing({ clock: "throttled" });
+    t.clock.advance(1000);
+    expect(t.el.volume).toBe(0.24); // 12 steps of 80 ms have passed
+    t.clock.advance(1000);
+    expect(t.el.volume).toBe(0.35);
+  });
+
+  it("keeps a refused play silent while the ramp still sets the volume", async () => {
+    const t = await playing({ refuse: true });
+    t.clock.advance(80 * 18);
+    expect([t.el.plays, t.el.paused, t.el.volume]).toEqual([1, true, 0.35]);
+  });
+
+  it("starts nothing when the fetch fails", async () => {
+    const t = await playing({ fail: true });
+    expect(t.elements).toEqual([]);
+    expect(t.urls.made).toEqual([]);
+  });
+});
+
+describe("mute, pause and resume", () => {
+  it("does nothing to mute before the track is started", () => {
+    const t = setup();
+    expect(t.audio.toggleMute()).toBe(false);
+  });
+
+  it("flips the element's muted flag", async () => {
+    const t = await playing();
+    expect(t.audio.toggleMute()).toBe(true);
+    expect(t.el.muted).toBe(true);
+    expect(t.audio.toggleMute()).toBe(false);
+    expect(t.el.muted).toBe(false);
+  });
+
+  it("brings the sound back after a pause taken while muted", async () => {
+    const t = await playing();
+    t.audio.toggleMute();
+    t.audio.pause();
+    expect(t.el.paused).toBe(true);
+    t.audio.resume();
+    expect(t.el.paused).toBe(false);
+    t.audio.toggleMute();
+    expect([t.el.muted, t.el.paused, t.el.plays]).toEqual([false, false, 2]);
+  });
+
+  it("applies a mute and a pause made while the track is being fetched", async () => {
+    const t = setup();
+    t.audio.start();
+    expect(t.audio.toggleMute()).toBe(true);
+    t.audio.pause();
+    await t.answer();
+    expect([t.el.muted, t.el.paused, t.el.plays]).toEqual([true, true, 0]);
+    t.audio.resume();
+    expect([t.el.muted, t.el.paused]).toEqual([true, false]);
+  });
+});
+
+describe("the fades", () => {
+  it("closing sequence: 0.15 per second of frame time, then paused and rewound", async () => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.el.currentTime = 42;
+    t.audio.closingFrame(0.05);
+    expect(t.el.volume).toBeCloseTo(0.3425, 12);
+    for (let i = 0; i < 46 && !t.el.paused; i++) t.audio.closingFrame(0.05);
+    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, 0]);
+  });
+
+  it("closing sequence leaves a muted track playing, silent", async () => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.audio.toggleMute();
+    for (let i = 0; i < 100; i++) t.audio.closingFrame(0.05);
+    expect([t.el.volume, t.el.paused]).toEqual([0.35, false]);
+  });
+
+  it.each([
+    { name: "close", act: "close", every: 30, ticks: 7, rewound: true },
+    { name: "unmount", act: "unmount", every: 50, ticks: 12, rewound: false },
+  ] as const)("$name fades to 0 in $ticks steps of $every ms, then pauses", async ({ act, every, ticks, rewound }) => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.el.currentTime = 42;
+    t.audio[act]();
+    t.clock.advance(every * (ticks - 1));
+    expect(t.el.volume).toBeGreaterThan(0);
+    expect(t.el.paused).toBe(false);
+    t.clock.advance(every);
+    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, rewound ? 0 : 42]);
+    expect(t.clock.pendingTimers).toBe(0);
+  });
+
+  it.each(["close", "unmount"] as const)("%s fades by elapsed time when the timers come once a second", async (act) => {
+    const t = await playing({ clock: "throttled" });
+    t.clock.advance(2000);
+    t.audio[act]();
+    t.clock.advance(1000);
+    expect([t.el.volume, t.el.paused]).toEqual([0, true]);
+  });
+
+  it("close stops the ramp and fades a muted track too", async () => {
+    const t = await playing();
+    t.clock.advance(80 * 5);
+    t.audio.toggleMute();
+    t.audio.close();
+    t.clock.advance(5000);
+    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, 0]);
+    t.audio.resume();
+    expect(t.el.paused).toBe(true);
+  });
+
+  it("unmount lets go of the blob URL once the element stops", async () => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.audio.unmount();
+    t.clock.advance(300);
+    expect(t.urls.revoked).toEqual([]);
+    t.clock.advance(300);
+    expect(t.urls.revoked).toEqual(["blob:pelune://localhost/1"]);
+  });
+});
+
+describe("before the track exists", () => {
+  it.each(["close", "unmount"] as const)("a fetch answering after %s creates no element", async (act) => {
+    const t = setup();
+    t.audio.start();
+    t.audio.pause();
+    t.audio.toggleMute();
+    t.audio[act]();
+    await t.answer();
+    t.audio.resume();
+    t.clock.advance(5000);
+    expect(t.elements).toEqual([]);
+    expect(t.urls.made).toEqual([]);
+  });
+
+  it("close, unmount and frames need no element", () => {
+    const t = setup();
+    t.audio.closingFrame(0.05);
+    t.audio.close();
+    t.audio.unmount();
+    expect(t.clock.pendingTimers).toBe(0);
+    expect(t.listeners.size).toBe(0);
+  });
+});
+
+describe("a hidden page", () => {
+  it("fades the track out and pauses it within about a second", async () => {
+    const t = await playing({ clock: "throttled" });
+    t.clock.advance(2000);
+    t.setHidden(true);
+    expect(t.el.paused).toBe(false);
+    t.clock.advance(1000);
+    expect([t.el.volume, t.el.paused]).toEqual([0, true]);
+  });
+
+  it("also when its timers still run often", async () => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.setHidden(true);
+    t.clock.advance(300);
+    expect(t.el.volume).toBeCloseTo(0.175, 12);
+    t.clock.advance(300);
+    expect([t.el.volume, t.el.paused]).toEqual([0, true]);
+    // Showing the page again replaces the player; this one stays silent.
+    t.setHidden(false);
+    t.audio.resume();
+    expect(t.el.paused).toBe(true);
+  });
+
+  it("starts nothing when the track arrives while hidden", async () => {
+    const t = setup();
+    t.audio.start();
+    t.setHidden(true);
+    await t.answer();
+    expect(t.elements).toEqual([]);
+  });
+
+  it("stops listening at unmount", async () => {
+    const t = await playing();
+    expect(t.listeners.size).toBe(1);
+    t.audio.unmount();
+    expect(t.listeners.size).toBe(0);
+  });
+});

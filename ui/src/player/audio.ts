@@ -1,0 +1,225 @@
+// The practice's looped ambient track: start with a ramp, mute, pause and resume, and the fades
+// of the closing sequence, of Close, of unmount and of a hidden page.
+//
+// The web view's media backend cannot open the app's own URL scheme, so the track is fetched
+// from the page's origin and played from a blob URL. Timers of a hidden page fire about once a
+// second, so every fade follows the elapsed time, not its count of timer ticks.
+
+export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
+
+const RAMP_TOP = 0.35;
+
+/** The part of an HTML audio element the controller uses. */
+export interface MediaElement {
+  loop: boolean;
+  volume: number;
+  muted: boolean;
+  currentTime: number;
+  play(): Promise<void> | void;
+  pause(): void;
+}
+
+export interface AudioClock {
+  now(): number;
+  setInterval(callback: () => void, ms: number): number;
+  clearInterval(id: number): void;
+}
+
+/** Whether the page is hidden, and a way to hear when that changes. */
+export interface PageVisibility {
+  hidden(): boolean;
+  onChange(callback: () => void): () => void;
+}
+
+export interface AudioDeps {
+  clock: AudioClock;
+  /** A media element on a source URL. */
+  createElement(src: string): MediaElement;
+  /** The track's bytes from the page's own origin; rejects on any failure. */
+  fetchTrack(path: string): Promise<Blob>;
+  createObjectURL(blob: Blob): string;
+  revokeObjectURL(url: string): void;
+  visibility: PageVisibility;
+  random?: () => number;
+}
+
+export interface AudioController {
+  /** Picks a track, fetches it and plays it, ramping the volume up. Once per player. */
+  start(): void;
+  /** Flips the mute flag once the track was started, and answers the flag. */
+  toggleMute(): boolean;
+  pause(): void;
+  /** Resume always plays: a muted element plays silently, so unmuting brings the sound back. */
+  resume(): void;
+  /** One frame of the closing sequence, dt in seconds. */
+  closingFrame(dt: number): void;
+  /** Close: fades out quickly, then pauses and rewinds. */
+  close(): void;
+  /** The player goes: fades out, pauses, and lets go of the track. */
+  unmount(): void;
+}
+
+export function browserAudioDeps(clock: AudioClock): AudioDeps {
+  return {
+    clock,
+    createElement: (src) => new Audio(src),
+    fetchTrack: async (path) => {
+      const response = await fetch(path);
+      if (!response.ok) throw new Error(`${path}: ${response.status}`);
+      return response.blob();
+    },
+    createObjectURL: (blob) => URL.createObjectURL(blob),
+    revokeObjectURL: (url) => URL.revokeObjectURL(url),
+    visibility: {
+      hidden: () => document.visibilityState === "hidden",
+      onChange: (callback) => {
+        document.addEventListener("visibilitychange", callback);
+        return () => document.removeEventListener("visibilitychange", callback);
+      },
+    },
+  };
+}
+
+export function createAudioController(deps: AudioDeps): AudioController {
+  const { clock } = deps;
+  const random = deps.random ?? Math.random;
+  let element: MediaElement | null = null;
+  let url: string | null = null;
+  let started = false;
+  let muted = false;
+  let paused = false;
+  /** Close, unmount or a hidden page: nothing may start sounding any more. */
+  let silenced = false;
+  let gone = false;
+  let ramp: number | null = null;
+  let fade: number | null = null;
+
+  const stopVisibility = deps.visibility.onChange(() => {
+    if (deps.visibility.hidden()) {
+      silenced = true;
+      fadeOut(50, (elapsed, from) => from * (1 - elapsed / 600), false);
+    }
+  });
+
+  function stopRamp() {
+    if (ramp !== null) clock.clearInterval(ramp);
+    ramp = null;
+  }
+
+  function stopFade() {
+    if (fade !== null) clock.clearInterval(fade);
+    fade = null;
+  }
+
+  function play(el: MediaElement) {
+    try {
+      // A refused play leaves the track silent; the fades still set its volume.
+      Promise.resolve(el.play()).catch(() => {});
+    } catch {
+      // Some engines throw instead of rejecting.
+    }
+  }
+
+  function release() {
+    if (url !== null) deps.revokeObjectURL(url);
+    url = null;
+  }
+
+  /** Starts a fade (replacing any other) from the current volume; `level` maps elapsed ms to volume. */
+  function fadeOut(
+    everyMs: number,
+    level: (elapsedMs: number, from: number) => number,
+    rewind: boolean,
+    after?: () => void,
+  ) {
+    stopRamp();
+    stopFade();
+    const el = element;
+    if (!el) {
+      after?.();
+      return;
+    }
+    const from = el.volume;
+    const startedAt = clock.now();
+    const tick = () => {
+      const v = Math.max(0, level(clock.now() - startedAt, from));
+      el.volume = v;
+      if (v > 0) return;
+      stopFade();
+      el.pause();
+      if (rewind) el.currentTime = 0;
+      after?.();
+    };
+    fade = clock.setInterval(tick, everyMs);
+    if (from <= 0) tick();
+  }
+
+  function begin(blob: Blob) {
+    if (silenced || deps.visibility.hidden()) {
+      silenced = true;
+      return;
+    }
+    url = deps.createObjectURL(blob);
+    const el = deps.createElement(url);
+    el.loop = true;
+    el.volume = 0;
+    el.muted = muted;
+    element = el;
+    if (!paused) play(el);
+    const startedAt = clock.now();
+    ramp = clock.setInterval(() => {
+      const steps = Math.floor((clock.now() - startedAt) / 80);
+      el.volume = Math.min(steps * 0.02, RAMP_TOP);
+      if (el.volume >= RAMP_TOP) stopRamp();
+    }, 80);
+  }
+
+  return {
+    start() {
+      if (started || silenced) return;
+      started = true;
+      const path = AUDIO_TRACKS[Math.floor(random() * AUDIO_TRACKS.length)];
+      deps.fetchTrack(path).then(begin, () => {});
+    },
+
+    toggleMute() {
+      if (!started) return muted;
+      muted = !muted;
+      if (element) element.muted = muted;
+      return muted;
+    },
+
+    pause() {
+      paused = true;
+      element?.pause();
+    },
+
+    resume() {
+      paused = false;
+      if (element && !silenced) play(element);
+    },
+
+    closingFrame(dt) {
+      const el = element;
+      if (!el || muted || el.volume <= 0 || fade !== null) return;
+      el.volume = Math.max(0, el.volume - 0.15 * dt);
+      if (el.volume > 0) return;
+      el.pause();
+      el.currentTime = 0;
+    },
+
+    close() {
+      silenced = true;
+      fadeOut(30, (elapsed, from) => from - 0.05 * Math.floor(elapsed / 30), true);
+    },
+
+    unmount() {
+      if (gone) return;
+      gone = true;
+      silenced = true;
+      stopVisibility();
+      // The URL is let go once the element no longer plays from it.
+      fadeOut(50, (elapsed, from) => from - 0.03 * Math.floor(elapsed / 50), false, release);
+    },
+  };
+}
