@@ -2,6 +2,7 @@
 import type { CSSProperties } from "react";
 import { orbCloud, orbPalette } from "./orb";
 import "./stressBall.css";
+import "./stressBallLayers.css";
 
 export default function StressBall({ score, className }: { score: number; className?: string }) {
   const p = orbPalette(score);

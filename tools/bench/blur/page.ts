@@ -1,0 +1,83 @@
+// Blur probe: the practice scene under the pre-start overlay, with the overlay's blur drawn one
+// of three ways (#none, #backdrop: backdrop-filter on the overlay, #filter: filter on the canvas).
+// After the run the page's title carries the figures as JSON.
+import { BREATHING_TECHNIQUES } from "../../../ui/src/catalogue";
+import type { PhaseType } from "../../../ui/src/catalogue/types";
+import type { PlayerState } from "../../../ui/src/player/state";
+import { drawScene } from "../../../ui/src/scene/draw";
+import { moveParticles } from "../../../ui/src/scene/motion";
+import { makeNoise2D } from "../../../ui/src/scene/noise";
+import { PARTICLE_COUNT, spawnParticle } from "../../../ui/src/scene/particles";
+
+const W = 460;
+const H = 640;
+const params = new URLSearchParams(location.search);
+const mode = params.get("mode") ?? "none";
+const seconds = Number(params.get("seconds") ?? "20");
+
+const canvas = document.querySelector("canvas")!;
+const overlay = document.querySelector<HTMLElement>(".overlay")!;
+const r = window.devicePixelRatio || 1;
+canvas.width = W * r;
+canvas.height = H * r;
+const ctx = canvas.getContext("2d")!;
+ctx.scale(r, r);
+if (mode === "backdrop") overlay.classList.add("backdrop");
+if (mode === "filter") canvas.classList.add("blurred");
+if (mode === "bare") overlay.remove();
+
+const technique = BREATHING_TECHNIQUES[0];
+const state: PlayerState = {
+  particles: Array.from({ length: PARTICLE_COUNT }, () => spawnParticle(W, H)),
+  noise: makeNoise2D(),
+  technique,
+  time: 0,
+  waiting: false,
+  paused: false,
+  introTime: 3,
+  introDone: true,
+  phaseIndex: 0,
+  phaseTime: 0,
+  round: 0,
+  promptIndex: 0,
+  promptTime: 0,
+  promptOpacity: 0,
+  leafX: W * 0.35,
+  leafY: H * 0.5,
+  leafOpacity: 0,
+  done: false,
+  doneTime: 0,
+  bgColor: [230, 28, 12],
+  targetBgColor: [230, 28, 12],
+  labelOpacity: 0,
+  nameOpacity: 0,
+  subtitleOpacity: 0,
+  shownLabel: "",
+  prevLabel: "",
+  labelT: 1,
+};
+
+const phases: PhaseType[] = ["inhale", "hold", "exhale", "hold"];
+let last = performance.now();
+const start = last;
+let frames = 0;
+let work = 0;
+
+function frame(ts: number) {
+  const dt = Math.min((ts - last) / 1000, 0.05);
+  last = ts;
+  const t0 = performance.now();
+  state.time += dt;
+  const phase = phases[Math.floor(state.time / 4) % 4];
+  moveParticles(state, W, H, dt, phase, (state.time % 4) / 4, phase, 0);
+  drawScene(ctx, W, H, state, dt);
+  work += performance.now() - t0;
+  frames++;
+  if (ts - start < seconds * 1000) {
+    requestAnimationFrame(frame);
+    return;
+  }
+  const elapsed = (ts - start) / 1000;
+  document.title = "done:" + JSON.stringify({ mode, frames, fps: frames / elapsed, scriptMsPerFrame: work / frames });
+}
+requestAnimationFrame(frame);
