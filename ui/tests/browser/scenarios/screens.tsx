@@ -1,0 +1,72 @@
+// Scenarios of the full-panel screens ("My Soul", check-in, after-practice, onboarding).
+import { FirstSessionScreen } from "../../../src/screens/firstSession/FirstSessionScreen";
+import { MoodScreen } from "../../../src/screens/mood/MoodScreen";
+import { OnboardingScreen } from "../../../src/screens/onboarding/OnboardingScreen";
+import { Pss4Screen } from "../../../src/screens/pss4/Pss4Screen";
+import { missingText, type Scenario } from "../scenario";
+
+const noop = () => {};
+
+const scenarios: Scenario[] = [
+  {
+    id: "onboarding",
+    bridge: {
+      invoke: {
+        set_analytics_consent: () => new Promise(noop),
+        request_notification_permission: () => null,
+        mark_onboarded: () => null,
+      },
+    },
+    render: () => <OnboardingScreen onDone={noop} />,
+    shots: [
+      // The last bullet comes in 1.4 s after the slide, over 0.5 s.
+      { name: "intro", waitMs: 2200, check: () => missingText("Calm in 60 seconds.", "I live up here.") },
+      { name: "consent", click: ".onboarding-btn", waitMs: 900, check: () => missingText("Private by design") },
+      {
+        name: "welcome",
+        click: ".onboarding-btn",
+        waitMs: 400,
+        check: () => missingText("Welcome…", "Continue without analytics"),
+      },
+    ],
+  },
+  {
+    id: "pss4",
+    bridge: { invoke: { submit_pss4: () => 5 } },
+    render: () => <Pss4Screen onDone={noop} />,
+    shots: [
+      { name: "question-1", waitMs: 700, check: () => missingText("1 OF 4", "In the last week,") },
+      { name: "question-3", click: ".pss4-option:nth-child(2)", prepare: () => (document.querySelector(".pss4-option:nth-child(4)") as HTMLElement).click(), waitMs: 300, check: () => missingText("3 OF 4", "things were going your way") },
+      { name: "hover", hover: ".pss4-option:nth-child(3)", waitMs: 300 },
+      {
+        name: "result",
+        click: ".pss4-option:nth-child(1)",
+        prepare: async ({ settle }) => {
+          (document.querySelector(".pss4-option:nth-child(5)") as HTMLElement).click();
+          await settle(100);
+        },
+        waitMs: 700,
+        check: () => missingText("YOUR CHECK-IN", "5", "Normal", "A typical week.", "See history"),
+      },
+    ],
+  },
+  {
+    id: "mood",
+    bridge: { invoke: {} },
+    render: () => <MoodScreen onDone={noop} />,
+    shots: [
+      { name: "ask", waitMs: 800, check: () => missingText("How does this feel?", "settled") },
+      { name: "hover", hover: ".mood-dot-4", waitMs: 400 },
+      { name: "thanks", click: ".mood-dot-4", waitMs: 700, check: () => missingText("Have a good time.", "Come back to feel calm.") },
+    ],
+  },
+  {
+    id: "first-session",
+    render: () => <FirstSessionScreen onContinue={noop} />,
+    shots: [
+      // Flakes start above the panel and fall 18–46 px a second: give them time to come down.
+      { name: "snow", waitMs: 9000, check: () => missingText("Happy first session.", "Continue") },
+    ],
+  },
+];
+export default scenarios;
