@@ -4,6 +4,7 @@
 import { BREATHING_TECHNIQUES } from "../../../ui/src/catalogue";
 import type { PhaseType } from "../../../ui/src/catalogue/types";
 import type { PlayerState } from "../../../ui/src/player/state";
+import { drawBlur, makeBlurChain } from "../../../ui/src/scene/blur";
 import { drawScene } from "../../../ui/src/scene/draw";
 import { moveParticles } from "../../../ui/src/scene/motion";
 import { makeNoise2D } from "../../../ui/src/scene/noise";
@@ -25,6 +26,11 @@ ctx.scale(r, r);
 if (mode === "backdrop") overlay.classList.add("backdrop");
 if (mode === "filter") canvas.classList.add("blurred");
 if (mode === "bare") overlay.remove();
+const chain = mode === "chain" ? makeBlurChain(canvas.width, canvas.height) : null;
+if (chain) {
+  chain.shown.className = "blur-layer";
+  canvas.after(chain.shown);
+}
 
 const technique = BREATHING_TECHNIQUES[0];
 const state: PlayerState = {
@@ -71,13 +77,27 @@ function frame(ts: number) {
   const phase = phases[Math.floor(state.time / 4) % 4];
   moveParticles(state, W, H, dt, phase, (state.time % 4) / 4, phase, 0);
   drawScene(ctx, W, H, state, dt);
+  if (chain) drawBlur(canvas, chain);
   work += performance.now() - t0;
   frames++;
+  if (params.has("still")) return;
   if (ts - start < seconds * 1000) {
-    requestAnimationFrame(frame);
+    if (params.has("still")) {
+  // A fixed picture for comparing the looks: three seconds of frames, then stop.
+  for (let i = 1; i <= 180; i++) frame(start + (i * 1000) / 60);
+  document.title = "still";
+} else {
+  requestAnimationFrame(frame);
+}
     return;
   }
   const elapsed = (ts - start) / 1000;
   document.title = "done:" + JSON.stringify({ mode, frames, fps: frames / elapsed, scriptMsPerFrame: work / frames });
 }
-requestAnimationFrame(frame);
+if (params.has("still")) {
+  // A fixed picture for comparing the looks: three seconds of frames, then stop.
+  for (let i = 1; i <= 180; i++) frame(start + (i * 1000) / 60);
+  document.title = "still";
+} else {
+  requestAnimationFrame(frame);
+}
