@@ -37,7 +37,8 @@ export interface Scenario {
 
 /** The first of the texts not found in the page's visible text, as a check's failure. */
 export function missingText(...texts: string[]): string | undefined {
-  const body = document.body.innerText;
-  const missing = texts.find((t) => !body.includes(t));
+  // innerText is as shown, upper-cased labels included: compare without case.
+  const body = document.body.innerText.toLowerCase();
+  const missing = texts.find((t) => !body.includes(t.toLowerCase()));
   return missing === undefined ? undefined : `text not shown: ${JSON.stringify(missing)}`;
 }

@@ -1,7 +1,25 @@
 // Scenarios of the practice player, its overlay, picker and orb.
 import { createElement } from "react";
+import SessionPlayer, { type SessionPlayerProps } from "../../../src/player/SessionPlayer";
 import StressBall from "../../../src/player/StressBall";
-import type { Scenario } from "../scenario";
+import { missingText, type Scenario } from "../scenario";
+
+const answers = {
+  invoke: { set_session_active: () => null, record_session: () => null, hide_panel: () => null },
+};
+
+const player = (props: Partial<SessionPlayerProps> = {}) => () =>
+  createElement(SessionPlayer, {
+    sessionId: "9b2f6c1e-4a7d-4c1b-8e2f-0d3a5b6c7d8e",
+    onComplete: () => {},
+    snapshot: null,
+    completedSessions: 0,
+    isFirstOpenToday: false,
+    ...props,
+  });
+
+const recorded = (ctx: { bridge: { callsOf(n: string): unknown[] } }) =>
+  ctx.bridge.callsOf("record_session").length;
 
 const orbRow = () =>
   createElement(
@@ -11,6 +29,76 @@ const orbRow = () =>
   );
 
 const scenarios: Scenario[] = [
+  {
+    id: "player-breathing",
+    bridge: answers,
+    render: player({ isFirstOpenToday: true }),
+    shots: [
+      {
+        name: "overlay-first-open",
+        // Behind the overlay the loop already paints the neutral scene.
+        prepare: ({ clock }) => clock.run(0.5),
+        waitMs: 2000,
+        check: () => missingText("Start your day with a breath.", "60s goes a long way.", "Begin"),
+      },
+      {
+        // 9 s into Box Breath: the first exhale, 1 s in, with the round's dot and the stroke.
+        name: "mid-exhale",
+        click: ".begin-btn",
+        prepare: ({ clock }) => clock.run(1.3 + 3 + 9),
+        check: () =>
+          document.querySelector(".info-overlay") ? "the overlay is still up" : undefined,
+      },
+      {
+        name: "paused",
+        click: "canvas",
+        check: () => (document.querySelector(".center-btn.is-paused") ? undefined : "not paused"),
+      },
+      {
+        name: "well-done",
+        click: ".center-btn",
+        prepare: ({ clock }) => clock.run(64 - 9 + 2.5),
+        check: (ctx) => (recorded(ctx) === 1 ? undefined : "no record_session sent"),
+      },
+    ],
+  },
+  {
+    id: "player-picker",
+    bridge: answers,
+    render: player({ completedSessions: 4 }),
+    shots: [
+      {
+        name: "locked-tooltip",
+        click: ".info-secondary-btn",
+        hover: '.picker-row:has-text("Cooling Breath")',
+        waitMs: 400,
+        check: () => missingText("Choose a practice", "Breathing", "Mindfulness", "Soft Gaze"),
+      },
+    ],
+  },
+  {
+    id: "player-mindfulness",
+    bridge: answers,
+    render: player({ completedSessions: 4 }),
+    shots: [
+      {
+        name: "picker",
+        click: ".info-secondary-btn",
+        prepare: ({ clock }) => clock.run(0.5),
+        waitMs: 300,
+      },
+      {
+        name: "prompt",
+        click: '.picker-row:has-text("Be Kind to Yourself")',
+        prepare: async (ctx) => {
+          await ctx.settle();
+          (document.querySelector(".begin-btn") as HTMLButtonElement).click();
+          await ctx.settle();
+          ctx.clock.run(1.3 + 3 + 3.5);
+        },
+      },
+    ],
+  },
   {
     id: "orb-bands",
     render: orbRow,

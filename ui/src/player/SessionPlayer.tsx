@@ -1,0 +1,284 @@
+// The practice player. Its state lives in a ref and is stepped by the animation-frame loop below,
+// a thin driver over the pure steps in step.ts; only the overlay, the buttons and the picker
+// re-render, on their own state changes.
+import { useEffect, useRef, useState } from "react";
+import { invoke } from "../bridge";
+import type { Technique } from "../catalogue/types";
+import type { SituationalSnapshot } from "../hooks/types";
+import { usePageClock } from "../pageClock";
+import { BEGIN_MS, CANVAS_HEIGHT as H, CANVAS_WIDTH as W, MAX_STEP_SEC } from "./constants";
+import { makeDraft, sessionRecord, type SessionDraft } from "./draft";
+import { drawProgress, drawTexts } from "./draw";
+import { CloseIcon, PauseIcon, PlayIcon, SpeakerIcon } from "./icons";
+import { carryOver, newPlayerState, restartPractice } from "./newState";
+import PracticePicker from "./PracticePicker";
+import { createPlayerAudio, type PlayerAudio } from "./playerAudio";
+import { sceneStep } from "./sceneStep";
+import type { PlayerState } from "./state";
+import { stepClocks, stepTexts } from "./step";
+import StressBall from "./StressBall";
+import "./player.css";
+
+export interface SessionPlayerProps {
+  sessionId: string;
+  onComplete: () => void;
+  snapshot?: SituationalSnapshot | null;
+  completedSessions: number;
+  isFirstOpenToday: boolean;
+}
+
+const ignore = () => {};
+
+interface Run {
+  draft?: SessionDraft;
+  recorded: boolean;
+  /** Closed by the user: no draft, record or completion any more. */
+  closed: boolean;
+  beginTimer?: number;
+  begun: boolean;
+  muted: boolean;
+}
+
+export default function SessionPlayer({
+  sessionId,
+  onComplete,
+  snapshot,
+  completedSessions,
+  isFirstOpenToday,
+}: SessionPlayerProps) {
+  const clock = usePageClock();
+  const stateRef = useRef<PlayerState | null>(null);
+  stateRef.current ??= newPlayerState(W, H, completedSessions, isFirstOpenToday);
+  const runRef = useRef<Run>({ recorded: false, closed: false, begun: false, muted: false });
+  const audioRef = useRef<PlayerAudio | null>(null);
+  audioRef.current ??= createPlayerAudio(clock);
+  const sessionIdRef = useRef(sessionId);
+  sessionIdRef.current = sessionId;
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+
+  const [technique, setTechnique] = useState<Technique>(() => stateRef.current!.technique);
+  const [muted, setMuted] = useState(false);
+  const [overlayShown, setOverlayShown] = useState(true);
+  const [exiting, setExiting] = useState(false);
+  const [pausedView, setPausedView] = useState(false);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [firstOpenText, setFirstOpenText] = useState(isFirstOpenToday);
+  const [logoFailed, setLogoFailed] = useState(false);
+
+  const audio = audioRef.current;
+  const run = runRef.current;
+
+  // At most one record per player, whichever of the closing sequence and Close comes first.
+  const reportSession = (completed: boolean) => {
+    if (!run.draft || run.recorded) return;
+    run.recorded = true;
+    const record = sessionRecord(run.draft, sessionIdRef.current, clock.now(), completed);
+    invoke("record_session", record).catch(ignore);
+  };
+  const reportRef = useRef(reportSession);
+  reportRef.current = reportSession;
+
+  // The frame loop, set up at mount and again when the shell hands in a new onComplete or id.
+  useEffect(() => {
+    const canvas = canvasRef.current!;
+    const r = window.devicePixelRatio || 1;
+    canvas.width = W * r;
+    canvas.height = H * r;
+    canvas.style.width = `${W}px`;
+    canvas.style.height = `${H}px`;
+    const ctx = canvas.getContext("2d");
+    ctx?.scale(r, r);
+    stateRef.current = carryOver(
+      stateRef.current!,
+      newPlayerState(W, H, completedSessions, isFirstOpenToday),
+    );
+
+    let previous = clock.now();
+    const frame = (timestamp: number) => {
+      const s = stateRef.current!;
+      const dt = Math.min((timestamp - previous) / 1000, MAX_STEP_SEC);
+      previous = timestamp;
+      const info = stepClocks(s, dt);
+      if (info.introEnded && !run.draft && !run.closed)
+        run.draft = makeDraft(s.technique, new Date(), clock.now());
+      if (s.done) {
+        if (!run.closed) reportRef.current(true);
+        audio.closingFrame(dt, run.muted);
+      }
+      if (info.finished) {
+        // The canvas keeps its last picture; a closed player is finished already.
+        if (!run.closed) onComplete();
+        return;
+      }
+      // 8. The particle scene.
+      if (ctx) sceneStep(ctx, W, H, s, info);
+      // 9. The texts, the dots and the progress stroke.
+      stepTexts(s, info);
+      if (ctx) {
+        drawTexts(ctx, W, H, s, info);
+        drawProgress(ctx, W, H, s);
+      }
+      request = clock.requestFrame(frame);
+    };
+    let request = clock.requestFrame(frame);
+    return () => clock.cancelFrame(request);
+    // The technique and the counts are read once, at set-up, by design.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [onComplete, sessionId]);
+
+  // Unmount: no practice or track may start after the player is gone, and the panel may hide.
+  useEffect(
+    () => () => {
+      if (run.beginTimer !== undefined) clock.clearTimeout(run.beginTimer);
+      run.beginTimer = undefined;
+      invoke("set_session_active", { active: false }).catch(ignore);
+      audio.unmountFade();
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+
+  const beginPractice = () => {
+    const s = stateRef.current!;
+    if (run.begun || run.closed || !s.waiting) return;
+    run.begun = true;
+    // The Begin sparks stop here.
+    setExiting(true);
+    invoke("set_session_active", { active: true }).catch(ignore);
+    run.beginTimer = clock.setTimeout(() => {
+      run.beginTimer = undefined;
+      s.waiting = false;
+      setOverlayShown(false);
+      setExiting(false);
+      audio.start();
+    }, BEGIN_MS);
+  };
+
+  const chooseTechnique = (t: Technique) => {
+    restartPractice(stateRef.current!, t);
+    setTechnique(t);
+    setPickerOpen(false);
+    setFirstOpenText(false);
+  };
+
+  const togglePause = () => {
+    const s = stateRef.current!;
+    if (!s.introDone || s.done || s.waiting) return;
+    s.paused = !s.paused;
+    setPausedView(s.paused);
+    if (s.paused) audio.pause();
+    else audio.resume(run.muted);
+  };
+
+  const toggleMute = () => {
+    const now = audio.toggleMute();
+    if (now === undefined) return;
+    run.muted = now;
+    setMuted(now);
+  };
+
+  const closePlayer = async () => {
+    // A start still pending behind the hiding panel is cancelled.
+    if (run.beginTimer !== undefined) clock.clearTimeout(run.beginTimer);
+    run.beginTimer = undefined;
+    reportSession(false);
+    run.closed = true;
+    invoke("set_session_active", { active: false }).catch(ignore);
+    if (audio.exists) audio.closeFade();
+    await invoke("hide_panel").catch(ignore);
+  };
+
+  return (
+    <div className="session-player">
+      <canvas ref={canvasRef} onClick={togglePause} />
+      {overlayShown && (
+        <div className="info-overlay">
+          <div className={exiting ? "info-backdrop info-exit-backdrop" : "info-backdrop"} />
+          <div className={exiting ? "info-content info-exit-content" : "info-content"}>
+            <div className="info-brand info-fade-1">
+              {!logoFailed && (
+                <img
+                  className="info-logo"
+                  src="/icons/pelune-logo.png"
+                  alt="Pelune"
+                  onError={() => setLogoFailed(true)}
+                />
+              )}
+              <span className="info-wordmark">Pelune</span>
+            </div>
+            <div className="info-tagline info-fade-2">Calm in 60 seconds</div>
+            <StressBall className="info-fade-3" score={snapshot?.score ?? 100} />
+            <div className="info-fade-3">
+              <div className="info-title">
+                {firstOpenText ? "Start your day with a breath." : technique.name}
+              </div>
+              <div className="info-subtitle">
+                {firstOpenText ? "60s goes a long way." : technique.subtitle}
+              </div>
+            </div>
+            <div className="info-actions info-fade-4">
+              <div className="begin-area">
+                {/* The Begin sparks are drawn here, behind the button. */}
+                <button
+                  type="button"
+                  className="begin-btn"
+                  disabled={exiting}
+                  onClick={beginPractice}
+                >
+                  Begin
+                </button>
+                {exiting && <div className="begin-orb" />}
+              </div>
+              <button
+                type="button"
+                className="info-secondary-btn"
+                disabled={exiting}
+                onClick={() => setPickerOpen(true)}
+              >
+                Try a different one
+              </button>
+            </div>
+          </div>
+        </div>
+      )}
+      {!overlayShown && (
+        <button
+          type="button"
+          className={pausedView ? "center-btn is-paused" : "center-btn"}
+          title={pausedView ? "Resume" : "Pause"}
+          onClick={(e) => {
+            e.stopPropagation();
+            togglePause();
+          }}
+        >
+          {pausedView ? <PlayIcon /> : <PauseIcon />}
+        </button>
+      )}
+      <button
+        type="button"
+        className="player-btn player-mute pelune-tip"
+        title={muted ? "Unmute" : "Mute"}
+        data-tooltip={muted ? "Unmute" : "Mute"}
+        onClick={toggleMute}
+      >
+        <SpeakerIcon muted={muted} />
+      </button>
+      <button
+        type="button"
+        className="player-btn player-close pelune-tip"
+        title="Close"
+        data-tooltip="Close"
+        onClick={() => void closePlayer()}
+      >
+        <CloseIcon />
+      </button>
+      {overlayShown && pickerOpen && (
+        <PracticePicker
+          completedSessions={completedSessions}
+          onChoose={chooseTechnique}
+          onBack={() => setPickerOpen(false)}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,11 @@
+import type { Hsl } from "../catalogue/types";
+
+export const CANVAS_WIDTH = 460;
+export const CANVAS_HEIGHT = 640;
+export const INTRO_SECONDS = 3;
+export const NEUTRAL_BG: Hsl = [260, 15, 11];
+export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
+/** The Begin transition: the overlay fades, then the intro starts. */
+export const BEGIN_MS = 1300;
+/** The longest time step a frame may take, so a stalled page moves the practice 50 ms at most. */
+export const MAX_STEP_SEC = 0.05;
