@@ -2,6 +2,9 @@ import { act } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { button, mountPlayer, type Mounted } from "./playerHarness";
 
+// Whole practices frame by frame: seconds of work when the suite runs in parallel.
+vi.setConfig({ testTimeout: 60_000 });
+
 let m: Mounted;
 afterEach(() => m.cleanup());
 
