@@ -17,8 +17,8 @@
 #include "assets/embedded_asset_table.h"
 #include "config/file_io.h"
 #include "platform/clock.h"
-#include "platform/gtk/gtk_shell.h"
-#include "platform/gtk/url_launcher.h"
+#include "backends/gtk/gtk_shell.h"
+#include "backends/gtk/url_launcher.h"
 #include "services.h"
 #include "updater/update_check.h"
 

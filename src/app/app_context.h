@@ -6,17 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/asset_table.h"
+#include "platform/app_origin.h"
+#include "platform/asset_table.h"
+#include "platform/window_settings.h"
 
 namespace pelune {
 
 inline constexpr std::string_view PRODUCT_NAME = "Pelune";
 inline constexpr std::string_view APP_VERSION = "0.4.0";
 inline constexpr std::string_view APP_IDENTIFIER = "com.pelune.breathing";
-
-// The page's own origin: the shell serves the asset table under this custom scheme and host.
-inline constexpr std::string_view APP_SCHEME = "pelune";
-inline constexpr std::string_view APP_ORIGIN = "pelune://localhost";
 
 struct AppIdentity {
   std::string_view product_name = PRODUCT_NAME;
@@ -39,24 +37,6 @@ struct PackageInfo {
   std::string_view description =
       "A privacy-first breathing and mindfulness app for macOS and Windows.";
   std::string_view authors = "Pelune";  // shown nowhere
-};
-
-// The panel window. Only these values differ from a plain shell window; everything else keeps the
-// toolkit's default (no position: the panel is placed before each showing).
-struct WindowSettings {
-  std::string_view label = "main";
-  std::string_view page = "index.html";  // served as INDEX_KEY
-  std::string_view title = "Pelune";
-  double width = 460;   // logical pixels (PANEL_WIDTH)
-  double height = 640;  // logical pixels (PANEL_HEIGHT)
-  bool resizable = false;
-  // Window and web view paint no background: an RGBA visual and a transparent view background.
-  bool transparent = true;
-  bool visible = false;
-  bool decorations = false;
-  bool always_on_top = true;
-  bool skip_taskbar = false;  // keeps its taskbar entry while shown
-  bool shadow = true;
 };
 
 // The web view's security settings.
@@ -89,10 +69,6 @@ struct PermissionSet {
 
 // The permission set built into the program.
 PermissionSet default_permission_set();
-
-// True for a page of the app's own origin: "pelune://localhost" followed by nothing, "/", "?" or
-// "#". Any other page (remote, file:, another host or port) gets every call refused.
-bool is_app_origin(std::string_view page_uri);
 
 // The URL opener's allow-list: "mailto:*", "tel:*", "http://*" and "https://*" (case as written).
 bool url_openable(std::string_view url);

@@ -9,11 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace pelune {
+#include "platform/bridge_answer.h"
 
-// The answer that settles one call of the page: a JSON value (records keep their declared key
-// order), or an error text.
-using BridgeAnswer = std::expected<nlohmann::ordered_json, std::string>;
+namespace pelune {
 
 // The native end of the page's bridge: routes one message {kind, name, args} to the program's
 // commands or to the shell's own requests and answers every message exactly once.

@@ -74,13 +74,6 @@ bool PermissionSet::allows(std::string_view shell_request, std::string_view wind
   return false;
 }
 
-bool is_app_origin(std::string_view page_uri) {
-  if (!page_uri.starts_with(APP_ORIGIN)) return false;
-  auto rest = page_uri.substr(APP_ORIGIN.size());
-  // "pelune://localhost.example/" or "pelune://localhost:1/" is another origin.
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
-
 bool url_openable(std::string_view url) {
   constexpr std::array<std::string_view, 4> PREFIXES{"mailto:", "tel:", "http://", "https://"};
   return std::any_of(PREFIXES.begin(), PREFIXES.end(),

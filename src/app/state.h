@@ -4,13 +4,9 @@
 
 #include "app/shared.h"
 #include "platform/clock.h"
+#include "platform/geometry.h"
 
 namespace pelune {
-
-struct Rect {
-  double x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Rect&) const = default;
-};
 
 // The shell's shared values, each a distinct handle type over its own lock.
 struct LastSessionTime : Shared<MonoInstant> {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/asset_table.h"
+#include "platform/asset_table.h"
 
 namespace pelune {
 

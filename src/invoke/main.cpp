@@ -18,8 +18,8 @@
 #include "invoke/headless_shell.h"
 #include "invoke/session_bus.h"
 #include "platform/clock.h"
-#include "platform/curl/curl_http_client.h"
-#include "platform/notify/libnotify_notifier.h"
+#include "backends/curl/curl_http_client.h"
+#include "backends/notify/libnotify_notifier.h"
 #include "situational/situational_state.h"
 #include "telemetry/capture.h"
 

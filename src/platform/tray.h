@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "platform/geometry.h"
 
 namespace pelune {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gtk/asset_input_stream.h"
+#include "backends/gtk/asset_input_stream.h"
 
 namespace pelune {
 namespace {

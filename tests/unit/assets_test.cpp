@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "assets/asset_table.h"
+#include "platform/asset_table.h"
 
 #ifdef PELUNE_HAVE_EMBEDDED_ASSETS
 #include <brotli/decode.h>

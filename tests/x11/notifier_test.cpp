@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/notify/libnotify_notifier.h"
+#include "backends/notify/libnotify_notifier.h"
 
 namespace pelune {
 namespace {

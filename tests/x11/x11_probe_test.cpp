@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/x11/process_image.h"
-#include "platform/x11/x11_activity_probe.h"
+#include "backends/x11/process_image.h"
+#include "backends/x11/x11_activity_probe.h"
 
 extern char** environ;
 

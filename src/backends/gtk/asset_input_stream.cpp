@@ -1,4 +1,4 @@
-#include "platform/gtk/asset_input_stream.h"
+#include "backends/gtk/asset_input_stream.h"
 
 #include <span>
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "assets/asset_table.h"
+#include "platform/asset_table.h"
 
 namespace pelune {
 

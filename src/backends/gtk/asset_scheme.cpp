@@ -1,9 +1,9 @@
-#include "platform/gtk/asset_scheme.h"
+#include "backends/gtk/asset_scheme.h"
 
 #include <string>
 
-#include "app/app_context.h"
-#include "platform/gtk/asset_input_stream.h"
+#include "backends/gtk/asset_input_stream.h"
+#include "platform/app_origin.h"
 
 namespace pelune {
 

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "assets/asset_table.h"
+#include "platform/asset_table.h"
 
 namespace pelune {
 

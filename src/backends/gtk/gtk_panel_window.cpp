@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_panel_window.h"
+#include "backends/gtk/gtk_panel_window.h"
 
 #include <gdk/gdkx.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/app_context.h"
+#include "platform/window_settings.h"
 #include "platform/shell.h"
 
 namespace pelune {

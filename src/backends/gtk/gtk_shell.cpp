@@ -1,13 +1,13 @@
-#include "platform/gtk/gtk_shell.h"
+#include "backends/gtk/gtk_shell.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
 
-#include "platform/gtk/gtk_panel_window.h"
-#include "platform/gtk/gtk_tray.h"
-#include "platform/gtk/panel_web_view.h"
-#include "platform/gtk/x11_global_shortcuts.h"
+#include "backends/gtk/gtk_panel_window.h"
+#include "backends/gtk/gtk_tray.h"
+#include "backends/gtk/panel_web_view.h"
+#include "backends/gtk/x11_global_shortcuts.h"
 
 namespace pelune {
 

@@ -9,11 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_context.h"
-#include "app/bridge_router.h"
+#include "platform/asset_table.h"
+#include "platform/bridge_answer.h"
 #include "platform/shell.h"
 #include "platform/shortcut.h"
 #include "platform/tray.h"
+#include "platform/window_settings.h"
 
 // GLib's type, declared so that the program's entry point needs no toolkit header.
 typedef struct _GApplication GApplication;

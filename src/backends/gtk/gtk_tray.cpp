@@ -1,6 +1,6 @@
 // GtkStatusIcon is deprecated in GTK 3 but is the XEmbed tray icon that tray hosts still embed.
 #define GDK_DISABLE_DEPRECATION_WARNINGS
-#include "platform/gtk/gtk_tray.h"
+#include "backends/gtk/gtk_tray.h"
 
 namespace pelune {
 

@@ -1,10 +1,10 @@
-#include "platform/gtk/panel_web_view.h"
+#include "backends/gtk/panel_web_view.h"
 
 #include <memory>
 #include <utility>
 
-#include "app/app_context.h"
-#include "platform/gtk/asset_scheme.h"
+#include "platform/app_origin.h"
+#include "backends/gtk/asset_scheme.h"
 
 namespace pelune {
 

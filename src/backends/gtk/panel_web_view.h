@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gtk/gtk_shell.h"
+#include "backends/gtk/gtk_shell.h"
 
 namespace pelune {
 

@@ -1,4 +1,4 @@
-#include "platform/gtk/url_launcher.h"
+#include "backends/gtk/url_launcher.h"
 
 #include <gio/gio.h>
 

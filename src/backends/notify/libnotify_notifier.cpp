@@ -1,4 +1,4 @@
-#include "platform/notify/libnotify_notifier.h"
+#include "backends/notify/libnotify_notifier.h"
 
 #include <libnotify/notify.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/process_image.h"
+#include "backends/x11/process_image.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/x11_activity_probe.h"
+#include "backends/x11/x11_activity_probe.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/x11/process_image.h"
+#include "backends/x11/process_image.h"
 
 namespace pelune {
 namespace {

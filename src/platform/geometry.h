@@ -1,0 +1,11 @@
+#pragma once
+
+namespace pelune {
+
+// A rectangle in physical screen pixels.
+struct Rect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+}  // namespace pelune
