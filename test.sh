@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== build"
-cmake -S . -B build -DPELUNE_WERROR=ON >/dev/null
+cmake -S . -B build -DPELUNE_WERROR=ON -DPELUNE_AUTOMATION=ON >/dev/null
 cmake --build build -j"$jobs"
 
 echo "== tests"

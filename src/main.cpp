@@ -1,5 +1,6 @@
 // Pelune's entry point: creates the shared values, assembles the application on the GTK shell and
-// runs its event loop. It reads no command-line option and no environment variable of its own.
+// runs its event loop. It reads no command-line option and no environment variable of its own;
+// only the automation test build (PELUNE_AUTOMATION) reads "--automation".
 #include <pthread.h>
 
 #include <cstdio>
@@ -68,7 +69,7 @@ AppContext build_context_on_own_thread(const AssetTable& assets) {
   return std::move(*job.context);
 }
 
-int run() {
+int run(bool automation) {
   const Clock& clock = system_clock();
   // The start instant comes first: reminders count from it.
   const MonoInstant start = clock.mono_now();
@@ -106,6 +107,7 @@ int run() {
         if (url_openable(uri)) (void)launch_default_for_uri(uri);
       },
       .on_event_delivered = {},
+      .automation = automation,
   };
 #ifdef PELUNE_E2E_TRACE
   // The end-to-end build reports each event the page received.
@@ -172,4 +174,16 @@ int run() {
 }  // namespace
 }  // namespace pelune
 
-int main() { return pelune::run(); }
+#ifdef PELUNE_AUTOMATION
+#include <string_view>
+
+int main(int argc, char** argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") automation = true;
+  }
+  return pelune::run(automation);
+}
+#else
+int main() { return pelune::run(false); }
+#endif

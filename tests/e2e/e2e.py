@@ -19,6 +19,7 @@ class Pelune:
         self.desk = desk
         self.binary = binary
         self.proc = None
+        self.err_path = None
 
     def start(self):
         os.makedirs(self.desk.artifacts, exist_ok=True)
@@ -70,12 +71,16 @@ class Pelune:
     def data_file(self, name):
         return os.path.join(self.desk.data, DATA_DIR, name)
 
-    def events(self):
+    def records(self, name):
+        """The lines of a JSON Lines file in the data folder (none when it is missing)."""
         try:
-            with open(self.data_file("events.jsonl")) as f:
+            with open(self.data_file(name)) as f:
                 return [json.loads(line) for line in f if line.strip()]
         except FileNotFoundError:
             return []
+
+    def events(self):
+        return self.records("events.jsonl")
 
     def mark_onboarded(self):
         os.makedirs(os.path.dirname(self.data_file("x")), exist_ok=True)
@@ -246,26 +251,26 @@ def scenario_update_notice(desk, app):
            f"notices {got}, stderr {app.stderr()!r}")
 
 
-SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items()
-             if name.startswith("scenario_")}
-
-
-def main():
+def run_scenario(scenarios, make_app, failures=(AssertionError,)):
+    """Runs sys.argv's scenario on a fresh virtual desktop; the exit status of the test."""
     binary, artifacts, name = sys.argv[1:4]
     desk = Desktop(artifacts, name).start()
-    app = Pelune(desk, binary)
+    app = make_app(desk, binary)
+    started = time.monotonic()
     try:
-        SCENARIOS[name](desk, app)
-    except AssertionError as e:
+        scenarios[name](desk, app)
+    except failures as e:
         desk.screenshot("failure")
-        print(f"FAIL {name}: {e}\n--- pelune stderr ---\n{app.stderr() if app.proc else ''}")
+        log = app.stderr() if getattr(app, "err_path", None) else ""
+        print(f"FAIL {name}: {e}\n--- pelune stderr ---\n{log}")
         return 1
     finally:
         app.stop()
         desk.stop()
-    print(f"ok {name}")
+    print(f"ok {name} ({time.monotonic() - started:.1f} s)")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario({name[len("scenario_"):]: fn for name, fn in globals().items()
+                           if name.startswith("scenario_")}, Pelune))

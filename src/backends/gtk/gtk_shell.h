@@ -35,6 +35,8 @@ struct WebViewHandlers {
   std::function<void(const std::string& uri)> open_external;
   // Test builds only: told of every event the page's dispatcher ran without an exception.
   std::function<void(std::string_view event)> on_event_delivered;
+  // Test builds only: WebKitWebDriver may start a session that drives the panel's view.
+  bool automation = false;
 };
 
 // The desktop shell on GTK 3: a GApplication (the single-instance guard on the session bus),

@@ -40,6 +40,10 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   // One page, never navigated: the caches of a browser would only cost memory.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(context_, *handlers_.assets);
+  if (handlers_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
 
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, HANDLER_NAME,
@@ -60,7 +64,9 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                        "user-content-manager", content_, "settings", settings,
-                                       "website-policies", policies, nullptr));
+                                       "website-policies", policies,
+                                       "is-controlled-by-automation", handlers_.automation,
+                                       nullptr));
   g_object_ref_sink(view_);
   g_object_unref(settings);
   g_object_unref(policies);
@@ -73,6 +79,7 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
 }
 
 PanelWebView::~PanelWebView() {
+  g_signal_handlers_disconnect_by_data(context_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
   g_object_unref(view_);
@@ -138,6 +145,24 @@ void PanelWebView::on_script_done(GObject* view, GAsyncResult* result, gpointer 
 void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
   // A new page starts with no subscriptions.
   if (load_event == WEBKIT_LOAD_STARTED) static_cast<PanelWebView*>(self)->subscribed_.clear();
+}
+
+void PanelWebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                         gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  constexpr PackageInfo package{};
+  webkit_application_info_set_name(info, "pelune");
+  webkit_application_info_set_version(info, static_cast<guint64>(package.version.major),
+                                      static_cast<guint64>(package.version.minor),
+                                      static_cast<guint64>(package.version.patch));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  // The driver's browsing context is the panel's own view, never a new one.
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                     return static_cast<PanelWebView*>(data)->view_;
+                   }),
+                   self);
 }
 
 gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,

@@ -36,6 +36,8 @@ class PanelWebView {
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self);
   void run_script(const std::string& script, std::string_view event);
   static void on_script_done(GObject* view, GAsyncResult* result, gpointer data);
 
