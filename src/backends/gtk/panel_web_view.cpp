@@ -150,11 +150,7 @@ void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
 void PanelWebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                          gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  constexpr PackageInfo package{};
-  webkit_application_info_set_name(info, "pelune");
-  webkit_application_info_set_version(info, static_cast<guint64>(package.version.major),
-                                      static_cast<guint64>(package.version.minor),
-                                      static_cast<guint64>(package.version.patch));
+  webkit_application_info_set_name(info, g_get_prgname());
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   // The driver's browsing context is the panel's own view, never a new one.
