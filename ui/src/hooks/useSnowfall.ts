@@ -1,4 +1,5 @@
 import { useEffect, type RefObject } from "react";
+import { usePageClock } from "../pageClock";
 import {
   createSnowflake,
   MAX_SNOW_STEP_SEC,
@@ -8,6 +9,7 @@ import {
 
 /** Runs the snow on the canvas from mount to unmount; without a canvas or a 2-D context, nothing. */
 export function useSnowfall(canvasRef: RefObject<HTMLCanvasElement | null>): void {
+  const clock = usePageClock();
   useEffect(() => {
     const canvas = canvasRef.current;
     const ctx = canvas?.getContext("2d");
@@ -25,7 +27,7 @@ export function useSnowfall(canvasRef: RefObject<HTMLCanvasElement | null>): voi
     const flakes = Array.from({ length: SNOWFLAKE_COUNT }, () =>
       createSnowflake(width, height, Math.random),
     );
-    let previous = performance.now();
+    let previous = clock.now();
     let frame = 0;
 
     const draw = (t: number) => {
@@ -41,9 +43,9 @@ export function useSnowfall(canvasRef: RefObject<HTMLCanvasElement | null>): voi
         ctx.shadowBlur = 6;
         ctx.fill();
       }
-      frame = requestAnimationFrame(draw);
+      frame = clock.requestFrame(draw);
     };
-    frame = requestAnimationFrame(draw);
-    return () => cancelAnimationFrame(frame);
-  }, [canvasRef]);
+    frame = clock.requestFrame(draw);
+    return () => clock.cancelFrame(frame);
+  }, [canvasRef, clock]);
 }

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FirstSessionScreen } from "../../screens/firstSession/FirstSessionScreen";
 import { cleanupScreens, renderScreen } from "../../screens/shared/renderScreen";
 import { createSnowflake, stepSnowflake } from "../snowfall";
+import { PageClockContext } from "../../pageClock";
+import { SteppedClock } from "../../testing/steppedClock";
 
 describe("stepSnowflake", () => {
   it("falls and sways by dt, drawn 8 px · sin(drift) from home", () => {
@@ -47,34 +49,19 @@ interface FakeContext {
 }
 
 describe("useSnowfall on the first-session screen", () => {
-  let frames: Map<number, FrameRequestCallback>;
-  let nextFrame: number;
+  let clock: SteppedClock;
   let ctx: FakeContext | null;
-  let now: number;
 
   beforeEach(() => {
-    frames = new Map();
-    nextFrame = 1;
-    now = 1000;
-    ctx = {
-      scale: vi.fn(),
-      clearRect: vi.fn(),
-      arcs: [],
-      fills: [],
-    };
-    vi.spyOn(performance, "now").mockImplementation(() => now);
+    clock = new SteppedClock(1000);
+    ctx = { scale: vi.fn(), clearRect: vi.fn(), arcs: [], fills: [] };
     vi.spyOn(Math, "random").mockReturnValue(0.5);
     vi.stubGlobal("devicePixelRatio", 2);
-    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => {
-      frames.set(nextFrame, cb);
-      return nextFrame++;
-    });
-    vi.stubGlobal("cancelAnimationFrame", (id: number) => frames.delete(id));
     vi.spyOn(HTMLCanvasElement.prototype, "getBoundingClientRect").mockReturnValue({
       width: 460,
       height: 640,
     } as DOMRect);
-    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation((() => {
       if (!ctx) return null;
       const c = ctx;
       const fake = {
@@ -90,7 +77,7 @@ describe("useSnowfall on the first-session screen", () => {
         shadowBlur: 0,
       };
       return fake as unknown as CanvasRenderingContext2D;
-    } as never);
+    }) as never);
   });
 
   afterEach(async () => {
@@ -99,25 +86,28 @@ describe("useSnowfall on the first-session screen", () => {
     vi.unstubAllGlobals();
   });
 
-  // Runs the one pending frame at page time t.
-  function runFrame(t: number) {
-    expect(frames.size).toBe(1);
-    const [[id, cb]] = [...frames];
-    frames.delete(id);
-    now = t;
+  const mount = (onContinue = () => {}) =>
+    renderScreen(
+      <PageClockContext.Provider value={clock}>
+        <FirstSessionScreen onContinue={onContinue} />
+      </PageClockContext.Provider>,
+    );
+
+  // One frame after ms of page time, with only its own drawing recorded.
+  function frame(ms: number) {
     ctx!.arcs = [];
     ctx!.fills = [];
-    cb(t);
+    clock.frame(ms);
   }
 
   it("sizes the canvas to the device pixels and draws 60 flakes a frame, each step capped at 0.05 s", async () => {
-    const screen = await renderScreen(<FirstSessionScreen onContinue={() => {}} />);
+    const screen = await mount();
     const canvas = screen.get(".aha-snow") as HTMLCanvasElement;
     expect([canvas.width, canvas.height]).toEqual([920, 1280]);
     expect(ctx!.scale).toHaveBeenCalledWith(2, 2);
 
     // Every u is 0.5: each flake starts at x 230, y -320, falls 32 px/s, sway phase π (speed 0.7).
-    runFrame(1016);
+    frame(16);
     expect(ctx!.clearRect).toHaveBeenLastCalledWith(0, 0, 460, 640);
     expect(ctx!.arcs).toHaveLength(60);
     const [x, y, r] = ctx!.arcs[0];
@@ -127,23 +117,24 @@ describe("useSnowfall on the first-session screen", () => {
     expect(ctx!.fills[0]).toBe("rgba(255, 255, 255, 0.675)|rgba(255, 255, 255, 0.6)|6");
 
     // A two-second stall moves every flake by 0.05 s of travel only.
-    runFrame(3016);
+    frame(2000);
+    expect(ctx!.arcs).toHaveLength(60);
     expect(ctx!.arcs.every(([, fy]) => Math.abs(fy - (y + 32 * 0.05)) < 1e-9)).toBe(true);
   });
 
   it("unmount cancels the pending frame", async () => {
-    const screen = await renderScreen(<FirstSessionScreen onContinue={() => {}} />);
-    runFrame(1016);
-    expect(frames.size).toBe(1);
+    const screen = await mount();
+    frame(16);
+    expect(clock.pendingFrames).toBe(1);
     await screen.unmount();
-    expect(frames.size).toBe(0);
+    expect(clock.pendingFrames).toBe(0);
   });
 
   it("without a 2-D context there is no snow and Continue still works", async () => {
     ctx = null;
     const onContinue = vi.fn();
-    const screen = await renderScreen(<FirstSessionScreen onContinue={onContinue} />);
-    expect(frames.size).toBe(0);
+    const screen = await mount(onContinue);
+    expect(clock.pendingFrames).toBe(0);
     expect(screen.get(".aha-headline").textContent).toBe("Happy first session.");
     expect(screen.get(".aha-eyebrow").textContent).toBe("Your first session");
     expect(screen.get(".aha-sub").textContent).toBe("Your body is already thanking you.");

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { usePageClock } from "../../pageClock";
 import { orbDiscStyle } from "../shared/Orb";
 import { MOOD_LABELS, MOOD_THANKS_MS } from "./moodLabels";
 import "../shared/frame.css";
@@ -16,6 +17,7 @@ const ORB_STYLE = orbDiscStyle(100, {
 });
 
 export function MoodScreen({ onDone }: MoodScreenProps) {
+  const clock = usePageClock();
   const [step, setStep] = useState<"ask" | "thanks">("ask");
   // The root re-renders with a new callback (snapshot polls); that must not restart the timer.
   const done = useRef(onDone);
@@ -23,9 +25,9 @@ export function MoodScreen({ onDone }: MoodScreenProps) {
 
   useEffect(() => {
     if (step !== "thanks") return;
-    const timer = setTimeout(() => done.current(), MOOD_THANKS_MS);
-    return () => clearTimeout(timer);
-  }, [step]);
+    const timer = clock.setTimeout(() => done.current(), MOOD_THANKS_MS);
+    return () => clock.clearTimeout(timer);
+  }, [step, clock]);
 
   // Which dot was pressed is not kept anywhere: every choice and "Skip" thank the same way.
   const answer = () => setStep("thanks");

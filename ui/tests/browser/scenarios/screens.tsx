@@ -65,7 +65,12 @@ const scenarios: Scenario[] = [
     render: () => <FirstSessionScreen onContinue={noop} />,
     shots: [
       // Flakes start above the panel and fall 18–46 px a second: give them time to come down.
-      { name: "snow", waitMs: 9000, check: () => missingText("Happy first session.", "Continue") },
+      {
+        name: "snow",
+        prepare: ({ clock }) => clock.run(10),
+        waitMs: 800,
+        check: () => missingText("Happy first session.", "Continue"),
+      },
     ],
   },
 ];

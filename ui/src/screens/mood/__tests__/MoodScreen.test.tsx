@@ -3,25 +3,37 @@ import { act } from "react";
 import { invoke } from "../../../bridge";
 import { MoodScreen } from "../MoodScreen";
 import { installMockBridge, type MockBridge } from "../../../testing/mockBridge";
-import { cleanupScreens, renderScreen, type Rendered } from "../../shared/renderScreen";
+import { cleanupScreens, flush, renderScreen, type Rendered } from "../../shared/renderScreen";
+import { PageClockContext } from "../../../pageClock";
+import { SteppedClock } from "../../../testing/steppedClock";
 
 let bridge: MockBridge;
 let screen: Rendered;
 
+let clock: SteppedClock;
+
+const withClock = (onDone: () => void) => (
+  <PageClockContext.Provider value={clock}>
+    <MoodScreen onDone={onDone} />
+  </PageClockContext.Provider>
+);
+
 beforeEach(async () => {
-  vi.useFakeTimers();
+  clock = new SteppedClock();
   bridge = installMockBridge({ invoke: { hide_panel: () => null } });
   // As the root wires it: the end of the mood screen hides the panel.
-  screen = await renderScreen(<MoodScreen onDone={() => void invoke("hide_panel")} />);
+  screen = await renderScreen(withClock(() => void invoke("hide_panel")));
 });
 
 afterEach(async () => {
   await cleanupScreens();
-  vi.useRealTimers();
   bridge.uninstall();
 });
 
-const advance = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
+const advance = async (ms: number) => {
+  await act(async () => clock.advance(ms));
+  await flush();
+};
 
 describe("MoodScreen", () => {
   it("asks with five labelled dots", () => {
@@ -69,7 +81,7 @@ describe("MoodScreen", () => {
     await screen.click("Skip");
     await advance(2000);
     const latest = vi.fn();
-    await screen.rerender(<MoodScreen onDone={latest} />);
+    await screen.rerender(withClock(latest));
     await advance(800);
     expect(latest).toHaveBeenCalledTimes(1);
     await advance(10_000);
@@ -81,6 +93,7 @@ describe("MoodScreen", () => {
     await screen.click(screen.all(".mood-dot")[2]);
     await advance(1000);
     await screen.unmount();
+    expect(clock.pendingTimers).toBe(0);
     await advance(10_000);
     expect(bridge.callsOf("hide_panel")).toEqual([]);
   });
