@@ -1,0 +1,32 @@
+// The latest load snapshot, polled every 30 s whether the panel is shown or hidden.
+import { useEffect, useState } from "react";
+import { invoke } from "../bridge";
+import { usePageClock } from "../pageClock";
+import type { SituationalSnapshot } from "./types";
+
+export const SNAPSHOT_POLL_MS = 30_000;
+
+export function useSnapshot(): SituationalSnapshot | null {
+  const clock = usePageClock();
+  const [snapshot, setSnapshot] = useState<SituationalSnapshot | null>(null);
+  useEffect(() => {
+    let live = true;
+    const poll = () => {
+      invoke<SituationalSnapshot>("get_situational_snapshot").then(
+        (answer) => {
+          if (live) setSnapshot(answer);
+        },
+        () => {
+          // A failed poll keeps the last snapshot.
+        },
+      );
+    };
+    poll();
+    const id = clock.setInterval(poll, SNAPSHOT_POLL_MS);
+    return () => {
+      live = false;
+      clock.clearInterval(id);
+    };
+  }, [clock]);
+  return snapshot;
+}
