@@ -23,5 +23,7 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
+    // ctest runs this beside the browser scenarios and the native tests: leave room under load.
+    testTimeout: 30_000,
   },
 });

@@ -11,7 +11,7 @@ const here = fileURLToPath(new URL(".", import.meta.url));
 export const UI_DIR = resolve(here, "../..");
 export const CHROMIUM = process.env.PELUNE_CHROMIUM ?? "/usr/bin/chromium";
 
-/** Builds the test pages into dist. */
+/** Builds the scenario page (index.html) and the frame bench (bench.html) into dist. */
 export async function buildPages(dist) {
   await build({
     configFile: false,
@@ -25,7 +25,7 @@ export async function buildPages(dist) {
       emptyOutDir: true,
       assetsInlineLimit: 0,
       rollupOptions: {
-        input: { index: join(here, "index.html") },
+        input: { index: join(here, "index.html"), bench: join(here, "bench.html") },
       },
     },
   });
