@@ -3,16 +3,21 @@
 // re-render, on their own state changes.
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../bridge";
+import { type BlurChain, makeBlurChain } from "../scene/blur";
 import type { Technique } from "../catalogue/types";
 import type { SituationalSnapshot } from "../hooks/types";
 import { usePageClock } from "../pageClock";
 import { BEGIN_MS, CANVAS_HEIGHT as H, CANVAS_WIDTH as W, MAX_STEP_SEC } from "./constants";
+import BeginSparks from "./BeginSparks";
+import { useBeginParticles } from "./beginSparks";
+import "./beginSparks.css";
 import { makeDraft, sessionRecord, type SessionDraft } from "./draft";
 import { drawProgress, drawTexts } from "./draw";
 import { CloseIcon, PauseIcon, PlayIcon, SpeakerIcon } from "./icons";
 import { carryOver, newPlayerState, restartPractice } from "./newState";
 import PracticePicker from "./PracticePicker";
 import { createPlayerAudio, type PlayerAudio } from "./playerAudio";
+import SceneBlurLayer from "./SceneBlurLayer";
 import { sceneStep } from "./sceneStep";
 import type { PlayerState } from "./state";
 import { stepClocks, stepTexts } from "./step";
@@ -52,6 +57,9 @@ export default function SessionPlayer({
   const runRef = useRef<Run>({ recorded: false, closed: false, begun: false, muted: false });
   const audioRef = useRef<PlayerAudio | null>(null);
   audioRef.current ??= createPlayerAudio(clock);
+  const blurRef = useRef<BlurChain | null>(null);
+  blurRef.current ??= makeBlurChain(W, H);
+  const sparks = useBeginParticles(clock);
   const sessionIdRef = useRef(sessionId);
   sessionIdRef.current = sessionId;
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -66,6 +74,7 @@ export default function SessionPlayer({
   const [logoFailed, setLogoFailed] = useState(false);
 
   const audio = audioRef.current;
+  const blur = blurRef.current;
   const run = runRef.current;
 
   // At most one record per player, whichever of the closing sequence and Close comes first.
@@ -103,7 +112,7 @@ export default function SessionPlayer({
         run.draft = makeDraft(s.technique, new Date(), clock.now());
       if (s.done) {
         if (!run.closed) reportRef.current(true);
-        audio.closingFrame(dt, run.muted);
+        audio.closingFrame(dt);
       }
       if (info.finished) {
         // The canvas keeps its last picture; a closed player is finished already.
@@ -111,7 +120,7 @@ export default function SessionPlayer({
         return;
       }
       // 8. The particle scene.
-      if (ctx) sceneStep(ctx, W, H, s, info);
+      if (ctx) sceneStep(ctx, W, H, s, info, blur);
       // 9. The texts, the dots and the progress stroke.
       stepTexts(s, info);
       if (ctx) {
@@ -132,7 +141,7 @@ export default function SessionPlayer({
       if (run.beginTimer !== undefined) clock.clearTimeout(run.beginTimer);
       run.beginTimer = undefined;
       invoke("set_session_active", { active: false }).catch(ignore);
-      audio.unmountFade();
+      audio.unmount();
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [],
@@ -142,7 +151,7 @@ export default function SessionPlayer({
     const s = stateRef.current!;
     if (run.begun || run.closed || !s.waiting) return;
     run.begun = true;
-    // The Begin sparks stop here.
+    sparks.stopEmitting();
     setExiting(true);
     invoke("set_session_active", { active: true }).catch(ignore);
     run.beginTimer = clock.setTimeout(() => {
@@ -167,12 +176,11 @@ export default function SessionPlayer({
     s.paused = !s.paused;
     setPausedView(s.paused);
     if (s.paused) audio.pause();
-    else audio.resume(run.muted);
+    else audio.resume();
   };
 
   const toggleMute = () => {
     const now = audio.toggleMute();
-    if (now === undefined) return;
     run.muted = now;
     setMuted(now);
   };
@@ -184,7 +192,8 @@ export default function SessionPlayer({
     reportSession(false);
     run.closed = true;
     invoke("set_session_active", { active: false }).catch(ignore);
-    if (audio.exists) audio.closeFade();
+    // Also before the track exists: a fetch answering later then starts nothing.
+    audio.close();
     await invoke("hide_panel").catch(ignore);
   };
 
@@ -193,7 +202,9 @@ export default function SessionPlayer({
       <canvas ref={canvasRef} onClick={togglePause} />
       {overlayShown && (
         <div className="info-overlay">
-          <div className={exiting ? "info-backdrop info-exit-backdrop" : "info-backdrop"} />
+          <div className={exiting ? "info-backdrop info-exit-backdrop" : "info-backdrop"}>
+            <SceneBlurLayer chain={blur} />
+          </div>
           <div className={exiting ? "info-content info-exit-content" : "info-content"}>
             <div className="info-brand info-fade-1">
               {!logoFailed && (
@@ -217,8 +228,12 @@ export default function SessionPlayer({
               </div>
             </div>
             <div className="info-actions info-fade-4">
-              <div className="begin-area">
-                {/* The Begin sparks are drawn here, behind the button. */}
+              <div
+                className="begin-area"
+                onMouseEnter={exiting ? undefined : sparks.startEmitting}
+                onMouseLeave={sparks.stopEmitting}
+              >
+                <BeginSparks particles={sparks.particles} />
                 <button
                   type="button"
                   className="begin-btn"

@@ -94,12 +94,12 @@ export function createAudioController(deps: AudioDeps): AudioController {
   let ramp: number | null = null;
   let fade: number | null = null;
 
-  const stopVisibility = deps.visibility.onChange(() => {
-    if (deps.visibility.hidden()) {
-      silenced = true;
-      fadeOut(50, (elapsed, from) => from * (1 - elapsed / 600), false);
-    }
-  });
+  let stopVisibility: (() => void) | null = null;
+  const onVisibility = () => {
+    if (!deps.visibility.hidden()) return;
+    silenced = true;
+    fadeOut(50, (elapsed, from) => from * (1 - elapsed / 600), false);
+  };
 
   function stopRamp() {
     if (ramp !== null) clock.clearInterval(ramp);
@@ -178,6 +178,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     start() {
       if (started || silenced) return;
       started = true;
+      stopVisibility = deps.visibility.onChange(onVisibility);
       const path = AUDIO_TRACKS[Math.floor(random() * AUDIO_TRACKS.length)];
       deps.fetchTrack(path).then(begin, () => {});
     },
@@ -217,7 +218,8 @@ export function createAudioController(deps: AudioDeps): AudioController {
       if (gone) return;
       gone = true;
       silenced = true;
-      stopVisibility();
+      stopVisibility?.();
+      stopVisibility = null;
       // The URL is let go once the element no longer plays from it.
       fadeOut(50, (elapsed, from) => from - 0.03 * Math.floor(elapsed / 50), false, release);
     },

@@ -1,5 +1,8 @@
-// Frame step 8: the particle scene moves and draws the particles and the background. Until the
-// scene is wired in here, the background is the player's colour alone.
+// Frame step 8: the particle scene moves (unless paused) and paints the background, the
+// practice's own layer and the particles; behind the pre-start overlay it also feeds the blur.
+import { type BlurChain, drawBlur } from "../scene/blur";
+import { drawScene } from "../scene/draw";
+import { moveParticles } from "../scene/motion";
 import type { PlayerState } from "./state";
 import type { FrameInfo } from "./step";
 
@@ -9,9 +12,10 @@ export function sceneStep(
   H: number,
   s: PlayerState,
   frame: FrameInfo,
+  blur?: BlurChain,
 ): void {
-  void frame;
-  const [h, sat, l] = s.bgColor;
-  ctx.fillStyle = `hsl(${h}, ${sat}%, ${l}%)`;
-  ctx.fillRect(0, 0, W, H);
+  if (!s.paused)
+    moveParticles(s, W, H, frame.dt, frame.phaseType, frame.phaseFraction, frame.label, frame.roundFraction);
+  drawScene(ctx, W, H, s, frame.dt);
+  if (blur && s.waiting) drawBlur(ctx.canvas, blur);
 }
