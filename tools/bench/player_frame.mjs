@@ -1,7 +1,7 @@
 #!/usr/bin/env node
-// The player's frame step (without the particle scene) at 460 × 640: median and 95th percentile
-// over 3,600 frames timed in batches of 30, then the frames per second held over a one-minute
-// practice of the mounted player, in headless chromium.
+// The player's frame step at 460 × 640, without and with the particle scene (the whole frame):
+// median and 95th percentile over 3,600 frames timed in batches of 30, then the frames per second
+// held over a one-minute practice of the mounted player, in headless chromium.
 //
 //   node tools/bench/player_frame.mjs [--seconds 60] [--serve]
 //
@@ -37,6 +37,10 @@ if (opts.serve) {
     console.log(
       `player frame step, no scene: median ${r.step.medianMs} ms, p95 ${r.step.p95Ms} ms ` +
         `over ${r.step.frames} frames (batches of ${r.step.batch})`,
+    );
+    console.log(
+      `whole frame (scene + player + texts): median ${r.whole.medianMs} ms, p95 ${r.whole.p95Ms} ms ` +
+        `over ${r.whole.frames} frames (batches of ${r.whole.batch})`,
     );
     if (r.fps)
       console.log(

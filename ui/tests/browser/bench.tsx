@@ -1,4 +1,5 @@
-// The player's frame cost and the frame rate it holds, in whatever browser loads this page
+// The player's frame cost, alone and with the particle scene (the whole frame), and the frame
+// rate it holds, in whatever browser loads this page
 // (headless chromium through tools/bench/player_frame.mjs, or the real WebKitGTK view).
 //   bench.html?frames=3600&batch=30&seconds=60
 // Results: window.__benchResult and the #result text, as JSON.
@@ -7,6 +8,7 @@ import { browserClock, PageClockContext, type PageClock } from "../../src/pageCl
 import { CANVAS_HEIGHT as H, CANVAS_WIDTH as W } from "../../src/player/constants";
 import { drawProgress, drawTexts } from "../../src/player/draw";
 import { newPlayerState } from "../../src/player/newState";
+import { sceneStep } from "../../src/player/sceneStep";
 import SessionPlayer from "../../src/player/SessionPlayer";
 import { stepClocks, stepTexts } from "../../src/player/step";
 import { installMockBridge } from "../../src/testing/mockBridge";
@@ -30,10 +32,11 @@ const round3 = (v: number) => Math.round(v * 1000) / 1000;
 const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
 
 /**
- * The player's own step (clocks, texts, dots, stroke) without the scene, on a real canvas. Each
- * batch ends at an animation frame, so the canvas is flushed between batches as in the loop.
+ * The player's own step (clocks, texts, dots, stroke), with or without the scene, on a real
+ * canvas. Each batch ends at an animation frame, so the canvas is flushed between batches as in
+ * the loop.
  */
-async function frameCost() {
+async function frameCost(withScene: boolean) {
   const canvas = document.createElement("canvas");
   const r = window.devicePixelRatio || 1;
   canvas.width = W * r;
@@ -52,6 +55,7 @@ async function frameCost() {
       s = fresh();
       return;
     }
+    if (withScene) sceneStep(ctx, W, H, s, info);
     stepTexts(s, info);
     drawTexts(ctx, W, H, s, info);
     drawProgress(ctx, W, H, s);
@@ -132,9 +136,10 @@ function heldFps(): Promise<unknown> {
 
 async function main() {
   await document.fonts.ready;
-  const step = await frameCost();
+  const step = await frameCost(false);
+  const whole = await frameCost(true);
   const fps = SECONDS > 0 ? await heldFps() : null;
-  const result = { userAgent: navigator.userAgent, devicePixelRatio: window.devicePixelRatio, step, fps };
+  const result = { userAgent: navigator.userAgent, devicePixelRatio: window.devicePixelRatio, step, whole, fps };
   window.__benchResult = result;
   document.getElementById("result")!.textContent = JSON.stringify(result, null, 2);
 }
