@@ -33,11 +33,18 @@ class DrivenPelune(Pelune):
                                      f"{self.desk.name}-run{self.runs}-stderr.log")
         self.driver = Driver(self.desk, self.err_path)
         self.started = time.monotonic()
+        self.first_shown = None
+        threading.Thread(target=self.watch_first_showing, daemon=True).start()
         self.session = Session(self.driver, self.binary)
         # Every command first waits for the page to load; on a loaded machine that takes seconds.
         self.session.set_timeouts(script_ms=30000, page_load_ms=30000)
         expect(self.session.url() == APP_PAGE, f"the session's page is {self.session.url()}")
         return self
+
+    def watch_first_showing(self):
+        """Notes when the panel first shows, while the session is still being made."""
+        if wait_for(self.panel_visible, 20, step=0.02):
+            self.first_shown = time.monotonic() - self.started
 
     def pids(self):
         """The program's processes: the driver's children."""
@@ -82,6 +89,29 @@ class DrivenPelune(Pelune):
 
     def sessions(self):
         return self.records("sessions.jsonl")
+
+    def write_config(self, config):
+        os.makedirs(os.path.dirname(self.data_file("x")), exist_ok=True)
+        with open(self.data_file("pelune_config.json"), "w") as f:
+            json.dump(config, f)
+
+    def element(self, css, text=None, timeout=10):
+        """The first element matching css (with that visible text), waited for."""
+        found = self.session.wait(
+            lambda: self.session.find_text(css, text) if text is not None else self.session.find(css),
+            timeout)
+        expect(found, f"no {css}{' ' + repr(text) if text is not None else ''} within {timeout} s")
+        return found
+
+    def text_of(self, css, timeout=10):
+        return self.element(css, timeout=timeout).text().strip()
+
+    def gone(self, css, timeout=10):
+        expect(self.session.wait(lambda: self.session.find(css) is None, timeout),
+               f"{css} still there after {timeout} s")
+
+    def click(self, css, text=None, timeout=10):
+        self.element(css, text, timeout).click()
 
     def record_events(self):
         """From now on the page notes each event its dispatcher is handed."""
@@ -138,6 +168,151 @@ def scenario_page(desk, app):
     state = s.execute("return [document.visibilityState, innerWidth, innerHeight]")
     expect(state == ["visible", 460, 640], f"page state {state}")
     app.shot("shown")
+
+
+BOX_BREATH = {"name": "Box Breath", "kind": "breathing", "length": 64,
+              "subtitle": "calms under pressure · 65s"}
+SHORT_PRACTICE = {"name": "Be Kind to Yourself", "kind": "mindfulness", "length": 24,
+                  "subtitle": "softens self-criticism · 25s"}
+INTRO_S, BEGIN_S, CLOSING_S = 3, 1.3, 4
+
+
+def begin_and_finish(app, practice, label):
+    """Presses "Begin" and waits for the practice's record; screenshots mid-practice and of the
+    closing. Answers the record."""
+    time.sleep(1.9)  # the overlay's staggered entry ends with "Begin"
+    app.click(".begin-btn", "Begin")
+    began = time.monotonic()
+    app.gone(".info-overlay", 5)
+    time.sleep(max(0.0, began + BEGIN_S + INTRO_S + practice["length"] / 2 - time.monotonic()))
+    app.shot(f"{label}-mid-practice")
+    records = wait_for(app.sessions, BEGIN_S + INTRO_S + practice["length"] + 20, step=0.2)
+    ended = time.monotonic()
+    time.sleep(2.5)  # "well done" and its line below it
+    app.shot(f"{label}-well-done")
+    expect(len(records) == 1, f"session records {records}")
+    record = records[0]
+    expect({k: record.get(k) for k in ("technique_name", "technique_kind",
+                                       "intended_duration_sec", "completed")} ==
+           {"technique_name": practice["name"], "technique_kind": practice["kind"],
+            "intended_duration_sec": practice["length"], "completed": True}, f"record {record}")
+    expect(abs(record.get("actual_duration_sec", -99) - practice["length"]) <= 2,
+           f"actual length {record.get('actual_duration_sec')} of {practice['length']} s")
+    print(f"{practice['name']}: Begin to record {ended - began:.1f} s, "
+          f"recorded {record['actual_duration_sec']} s")
+    return record
+
+
+def scenario_practice(desk, app):
+    """Onboarded, opened by the shortcut: the overlay names the practice, "Begin" runs it to its
+    end, and its record is on disk."""
+    # Not the first opening of the day, so the overlay names the practice instead of greeting.
+    app.write_config({"onboarded": True, "last_opened_date": time.strftime("%Y-%m-%d")})
+    app.start()
+    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+    app.open_by_shortcut()
+    # Nothing completed yet: the practice is Box Breath.
+    expect(app.text_of(".info-title") == BOX_BREATH["name"], "the overlay's title")
+    expect(app.text_of(".info-subtitle") == BOX_BREATH["subtitle"], "the overlay's subtitle")
+    expect(app.session.execute("return isSecureContext") is True, "not a secure context")
+    app.shot("overlay")
+    begin_and_finish(app, BOX_BREATH, "box-breath")
+    # The first practice ever leads to the first-session screen.
+    app.element(".pelune-aha", timeout=CLOSING_S + 6)
+    expect(app.panel_visible(), "the panel hid after the practice")
+    app.shot("first-session")
+
+
+def scenario_journey(desk, app):
+    """A first run from onboarding through a chosen practice to the mood question, then a second
+    run that opens "My Soul" from the tray."""
+    app.start()
+    onboarding = app.element(".pelune-onboarding", timeout=15)
+    expect(app.first_shown is not None and app.first_shown >= 0.9,
+           f"the panel showed itself {app.first_shown} s after start")
+    print(f"first showing {app.first_shown:.2f} s after start")
+    expect(onboarding.displayed(), "onboarding is not displayed")
+    expect(app.text_of(".onboarding-title") == "Calm in 60 seconds.", "first slide's title")
+    time.sleep(1.5)  # the bullets' staggered entries
+    app.shot("onboarding-intro")
+    app.click(".onboarding-btn", "Continue")
+    expect(app.text_of(".onboarding-title") == "Private by design", "consent slide's title")
+    time.sleep(0.8)
+    app.shot("onboarding-consent")
+    app.click(".onboarding-btn-secondary", "Continue without analytics")
+    app.gone(".pelune-onboarding")
+    stored = app.config()
+    expect(stored.get("onboarded") is True and stored.get("analytics_consent") is False,
+           f"configuration {stored}")
+
+    # The practice screen, greeting the first opening of the day.
+    app.element(".info-overlay")
+    expect(app.text_of(".info-title") == "Start your day with a breath.", "the greeting")
+    expect(app.text_of(".info-subtitle") == "60s goes a long way.", "the greeting's line")
+    time.sleep(1.9)
+    app.shot("overlay-greeting")
+    app.click(".info-secondary-btn", "Try a different one")
+    app.element(".picker-overlay")
+    time.sleep(0.5)
+    app.shot("picker")
+    app.click(".picker-row-name", SHORT_PRACTICE["name"])
+    app.gone(".picker-overlay")
+    expect(app.text_of(".info-title") == SHORT_PRACTICE["name"], "the chosen practice's title")
+    expect(app.text_of(".info-subtitle") == SHORT_PRACTICE["subtitle"], "its subtitle")
+    app.shot("overlay-chosen")
+    begin_and_finish(app, SHORT_PRACTICE, "first-practice")
+
+    app.element(".pelune-aha", timeout=CLOSING_S + 6)
+    time.sleep(1)  # the snow
+    app.shot("first-session")
+    app.click(".aha-continue", "Continue")
+    app.element(".pelune-mood")
+    time.sleep(1)
+    app.shot("mood")
+    app.click(".mood-dot-4")
+    answered = time.monotonic()
+    app.element(".mood-thanks", timeout=2)
+    app.shot("thanks")
+    expect(wait_for(lambda: not app.panel_visible(), 6, step=0.02), "the panel did not hide")
+    hidden_after = time.monotonic() - answered
+    journey = time.monotonic() - app.started
+    expect(2.5 <= hidden_after <= 3.8, f"the panel hid {hidden_after:.2f} s after the mood dot")
+    print(f"panel hid {hidden_after:.2f} s after the thanks; first run {journey:.1f} s")
+
+    records = app.sessions()
+    expect(len(records) == 1, f"session records {records}")
+    types = [e.get("type") for e in app.events()]
+    expect("app_launched" in types and "session_completed" in types, f"events {types}")
+    stored = app.config()
+    expect(stored.get("onboarded") is True and stored.get("analytics_consent") is False,
+           f"configuration {stored}")
+
+    # Second run: quit from the tray menu, start again, open from the tray.
+    pids = app.pids()
+    app.choose_menu_entry(4)  # "Quit Pelune"
+    expect(wait_for(lambda: not any(os.path.exists(f"/proc/{p}") for p in pids), 10),
+           "Pelune did not quit")
+    app.stop()
+    app.start()
+    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+    time.sleep(1.5)
+    expect(not app.panel_visible(), "the panel showed itself after onboarding")
+    app.click_tray()
+    expect(wait_for(app.panel_visible, 5), "the tray did not show the panel")
+    app.element(".info-overlay")
+    app.shot("second-run-overlay")
+    app.click(".pelune-gear-btn")
+    app.element(".pelune-soul")
+    version = invoke_ok(app.session, "shell", "app.version")
+    expect(app.text_of(".soul-sessions-num") == "1", "the count of practices")
+    expect(app.text_of(".soul-tier-name") == "Level Spark", "the tier")
+    expect(app.text_of(".soul-tier-sub") == "4 to Glow", "the way to the next tier")
+    expect(app.text_of(".soul-version") == f"Version {version}" and version == "0.4.0",
+           "the version line")
+    time.sleep(1)
+    app.shot("second-run-soul")
+    expect(sum(t == "app_launched" for t in (e.get("type") for e in app.events())) == 2,
+           "app_launched of both runs")
 
 
 class ForeignSite(http.server.BaseHTTPRequestHandler):
