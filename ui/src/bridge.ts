@@ -75,7 +75,17 @@ interface Listener {
 
 const listeners = new Map<number, Listener>();
 
+// Subscriptions on their way to the native side, each with the events that came meanwhile: the
+// native side sends the events it held for a subscription right after answering it, and the page
+// may run them before the answer's continuation has stored the listener.
+interface Registering {
+  event: string;
+  early: unknown[];
+}
+const registering = new Set<Registering>();
+
 function dispatch(event: string, payload: unknown): void {
+  for (const r of registering) if (r.event === event) r.early.push(payload);
   // A snapshot: handlers may subscribe or unsubscribe while the event is delivered.
   for (const [id, listener] of [...listeners]) {
     if (listener.event !== event || !listeners.has(id)) continue;
@@ -98,9 +108,24 @@ export async function listen<T = unknown>(
   event: string,
   handler: EventHandler<T>,
 ): Promise<UnlistenFn> {
-  const id = await post("shell", "event.listen", { event });
+  const pending: Registering = { event, early: [] };
+  registering.add(pending);
+  let id: unknown;
+  try {
+    id = await post("shell", "event.listen", { event });
+  } finally {
+    registering.delete(pending);
+  }
   if (typeof id !== "number") throw `event.listen answered no id for ${event}`;
   listeners.set(id, { event, handler: handler as EventHandler<never> });
+  for (const payload of pending.early) {
+    if (!listeners.has(id)) break;
+    try {
+      handler({ event, id, payload } as BridgeEvent<T>);
+    } catch (e) {
+      console.error(`listener of ${event} failed:`, e);
+    }
+  }
   return () => {
     if (!listeners.delete(id)) return;
     post("shell", "event.unlisten", { event, id }).catch(() => {

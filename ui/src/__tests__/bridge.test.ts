@@ -165,6 +165,28 @@ describe("events", () => {
     errors.mockRestore();
   });
 
+  it("an event sent right after the subscription's answer reaches the new listener once", async () => {
+    // The native side sends the events it held for a subscription just after answering it: in
+    // the web view they can run before the answer's continuation has stored the listener.
+    const native = window.webkit!.messageHandlers!.pelune!;
+    const answer = native.postMessage.bind(native);
+    native.postMessage = (message) => {
+      const reply = answer(message);
+      if (message.name === "event.listen") {
+        queueMicrotask(() => window.__PELUNE_DISPATCH__!("panel_did_show", { held: true }));
+      }
+      return reply;
+    };
+    const shown = vi.fn();
+    const other = vi.fn();
+    await listen("something_else", other);
+    await listen("panel_did_show", shown);
+    window.__PELUNE_DISPATCH__!("panel_did_show", { held: false });
+
+    expect(shown.mock.calls.map(([e]) => e.payload)).toEqual([{ held: true }, { held: false }]);
+    expect(other).not.toHaveBeenCalled();
+  });
+
   it("a refused subscription rejects and registers nothing", async () => {
     bridge.uninstall();
     bridge = installMockBridge({ refuse: ["event.listen"] });
