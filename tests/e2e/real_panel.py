@@ -8,6 +8,7 @@ import os
 import sys
 import threading
 import time
+from datetime import datetime
 
 from desktop import wait_for
 from e2e import Pelune, expect, run_scenario
@@ -103,8 +104,15 @@ class DrivenPelune(Pelune):
         expect(found, f"no {css}{' ' + repr(text) if text is not None else ''} within {timeout} s")
         return found
 
-    def text_of(self, css, timeout=10):
-        return self.element(css, timeout=timeout).text().strip()
+    def expect_text(self, css, expected, what, timeout=5):
+        """The visible text of css becomes expected (an entry animation may still hide it)."""
+        seen = []
+
+        def shows():
+            element = self.session.find(css)
+            seen.append(element.text().strip() if element else None)
+            return seen[-1] == expected
+        expect(self.session.wait(shows, timeout), f"{what}: {css} shows {seen[-1:]}, not {expected!r}")
 
     def gone(self, css, timeout=10):
         expect(self.session.wait(lambda: self.session.find(css) is None, timeout),
@@ -181,12 +189,16 @@ def begin_and_finish(app, practice, label):
     """Presses "Begin" and waits for the practice's record; screenshots mid-practice and of the
     closing. Answers the record."""
     time.sleep(1.9)  # the overlay's staggered entry ends with "Begin"
+    # Every frame's page clock and wall clock: what the player's capped time step lost.
+    app.session.execute("window.__frameLog = []; const note = () => {"
+                        "  window.__frameLog.push([performance.now(), Date.now()]);"
+                        "  requestAnimationFrame(note); }; requestAnimationFrame(note);")
     app.click(".begin-btn", "Begin")
     began = time.monotonic()
     app.gone(".info-overlay", 5)
     time.sleep(max(0.0, began + BEGIN_S + INTRO_S + practice["length"] / 2 - time.monotonic()))
     app.shot(f"{label}-mid-practice")
-    records = wait_for(app.sessions, BEGIN_S + INTRO_S + practice["length"] + 20, step=0.2)
+    records = wait_for(app.sessions, BEGIN_S + INTRO_S + practice["length"] * 2 + 20, step=0.2)
     ended = time.monotonic()
     time.sleep(2.5)  # "well done" and its line below it
     app.shot(f"{label}-well-done")
@@ -196,10 +208,18 @@ def begin_and_finish(app, practice, label):
                                        "intended_duration_sec", "completed")} ==
            {"technique_name": practice["name"], "technique_kind": practice["kind"],
             "intended_duration_sec": practice["length"], "completed": True}, f"record {record}")
-    expect(abs(record.get("actual_duration_sec", -99) - practice["length"]) <= 2,
-           f"actual length {record.get('actual_duration_sec')} of {practice['length']} s")
-    print(f"{practice['name']}: Begin to record {ended - began:.1f} s, "
-          f"recorded {record['actual_duration_sec']} s")
+    # The practice clock moves by at most 0.05 s a frame: on a machine too busy for 20 frames a
+    # second the practice takes longer by the time the cap dropped, and only by that.
+    start_ms = datetime.fromisoformat(record["started_at"].replace("Z", "+00:00")).timestamp() * 1000
+    frames = app.session.execute("return window.__frameLog")
+    lost = sum(max(0.0, b[0] - a[0] - 50) for a, b in zip(frames, frames[1:])
+               if start_ms < b[1] <= start_ms + record["actual_duration_sec"] * 1000) / 1000
+    actual = record.get("actual_duration_sec", -99)
+    expect(abs(actual - practice["length"] - lost) <= 2,
+           f"actual length {actual} of {practice['length']} s, {lost:.1f} s lost to slow frames")
+    fps = len(frames) / max(0.001, (frames[-1][0] - frames[0][0]) / 1000)
+    print(f"{practice['name']}: Begin to record {ended - began:.1f} s, recorded {actual} s, "
+          f"{fps:.0f} frames a second, {lost:.1f} s lost to slow frames")
     return record
 
 
@@ -212,8 +232,8 @@ def scenario_practice(desk, app):
     expect(wait_for(app.tray, 15), "the tray icon was not embedded")
     app.open_by_shortcut()
     # Nothing completed yet: the practice is Box Breath.
-    expect(app.text_of(".info-title") == BOX_BREATH["name"], "the overlay's title")
-    expect(app.text_of(".info-subtitle") == BOX_BREATH["subtitle"], "the overlay's subtitle")
+    app.expect_text(".info-title", BOX_BREATH["name"], "the overlay's title")
+    app.expect_text(".info-subtitle", BOX_BREATH["subtitle"], "the overlay's subtitle")
     expect(app.session.execute("return isSecureContext") is True, "not a secure context")
     app.shot("overlay")
     begin_and_finish(app, BOX_BREATH, "box-breath")
@@ -232,11 +252,11 @@ def scenario_journey(desk, app):
            f"the panel showed itself {app.first_shown} s after start")
     print(f"first showing {app.first_shown:.2f} s after start")
     expect(onboarding.displayed(), "onboarding is not displayed")
-    expect(app.text_of(".onboarding-title") == "Calm in 60 seconds.", "first slide's title")
+    app.expect_text(".onboarding-title", "Calm in 60 seconds.", "first slide's title")
     time.sleep(1.5)  # the bullets' staggered entries
     app.shot("onboarding-intro")
     app.click(".onboarding-btn", "Continue")
-    expect(app.text_of(".onboarding-title") == "Private by design", "consent slide's title")
+    app.expect_text(".onboarding-title", "Private by design", "consent slide's title")
     time.sleep(0.8)
     app.shot("onboarding-consent")
     app.click(".onboarding-btn-secondary", "Continue without analytics")
@@ -247,8 +267,8 @@ def scenario_journey(desk, app):
 
     # The practice screen, greeting the first opening of the day.
     app.element(".info-overlay")
-    expect(app.text_of(".info-title") == "Start your day with a breath.", "the greeting")
-    expect(app.text_of(".info-subtitle") == "60s goes a long way.", "the greeting's line")
+    app.expect_text(".info-title", "Start your day with a breath.", "the greeting")
+    app.expect_text(".info-subtitle", "60s goes a long way.", "the greeting's line")
     time.sleep(1.9)
     app.shot("overlay-greeting")
     app.click(".info-secondary-btn", "Try a different one")
@@ -257,8 +277,8 @@ def scenario_journey(desk, app):
     app.shot("picker")
     app.click(".picker-row-name", SHORT_PRACTICE["name"])
     app.gone(".picker-overlay")
-    expect(app.text_of(".info-title") == SHORT_PRACTICE["name"], "the chosen practice's title")
-    expect(app.text_of(".info-subtitle") == SHORT_PRACTICE["subtitle"], "its subtitle")
+    app.expect_text(".info-title", SHORT_PRACTICE["name"], "the chosen practice's title")
+    app.expect_text(".info-subtitle", SHORT_PRACTICE["subtitle"], "its subtitle")
     app.shot("overlay-chosen")
     begin_and_finish(app, SHORT_PRACTICE, "first-practice")
 
@@ -304,11 +324,11 @@ def scenario_journey(desk, app):
     app.click(".pelune-gear-btn")
     app.element(".pelune-soul")
     version = invoke_ok(app.session, "shell", "app.version")
-    expect(app.text_of(".soul-sessions-num") == "1", "the count of practices")
-    expect(app.text_of(".soul-tier-name") == "Level Spark", "the tier")
-    expect(app.text_of(".soul-tier-sub") == "4 to Glow", "the way to the next tier")
-    expect(app.text_of(".soul-version") == f"Version {version}" and version == "0.4.0",
-           "the version line")
+    app.expect_text(".soul-sessions-num", "1", "the count of practices")
+    app.expect_text(".soul-tier-name", "Level Spark", "the tier")
+    app.expect_text(".soul-tier-sub", "4 to Glow", "the way to the next tier")
+    expect(version == "0.4.0", f"the running build's version {version}")
+    app.expect_text(".soul-version", f"Version {version}", "the version line")
     time.sleep(1)
     app.shot("second-run-soul")
     expect(sum(t == "app_launched" for t in (e.get("type") for e in app.events())) == 2,
