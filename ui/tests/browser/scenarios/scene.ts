@@ -1,10 +1,5 @@
 // Scenarios of the particle scene, the orb's cloud and the Begin sparks.
 import { createElement as h } from "react";
-import BeginSparks from "../../../src/player/BeginSparks";
-import { useBeginParticles } from "../../../src/player/beginSparks";
-import "../../../src/player/beginSparks.css";
-import StressBall from "../../../src/player/StressBall";
-import { usePageClock } from "../../../src/pageClock";
 import SessionPlayer from "../../../src/player/SessionPlayer";
 import type { Scenario } from "../scenario";
 
@@ -20,6 +15,13 @@ const player = (score: number | null, completedSessions = 1000) => () =>
     completedSessions,
     isFirstOpenToday: false,
   });
+
+/** The orb's cloud layer shows at this opacity (its strength, 1 at most). */
+function cloudIs(opacity: number) {
+  const orb = document.querySelector(".stress-ball");
+  const shown = orb ? Number(getComputedStyle(orb, "::before").opacity) : NaN;
+  if (shown !== opacity) return `cloud opacity ${shown}, expected ${opacity}`;
+}
 
 /** One practice chosen in the picker, begun, and photographed `seconds` into its practice time. */
 function practice(id: string, name: string, seconds: number, extra: Scenario["shots"] = []): Scenario {
@@ -40,7 +42,8 @@ function practice(id: string, name: string, seconds: number, extra: Scenario["sh
           await ctx.settle();
           document.querySelector<HTMLButtonElement>(".begin-btn")?.click();
           await ctx.settle();
-          ctx.clock.run(1.3 + 3 + seconds);
+          // 30 frames a second keep the run short; the scene steps by real time either way.
+          ctx.clock.run(1.3 + 3 + seconds, 30);
         },
         check: () => {
           if (document.querySelector(".info-overlay")) return "the overlay is still up";
@@ -49,22 +52,6 @@ function practice(id: string, name: string, seconds: number, extra: Scenario["sh
       ...extra,
     ],
   };
-}
-
-const dark = { display: "flex", gap: 40, padding: 40, background: "#15121f", height: "100%", boxSizing: "border-box" } as const;
-
-function SparkProbe() {
-  const { particles, startEmitting, stopEmitting } = useBeginParticles(usePageClock());
-  return h(
-    "div",
-    { style: { ...dark, alignItems: "center", justifyContent: "center" } },
-    h(
-      "div",
-      { className: "probe-begin", style: { position: "relative" }, onMouseEnter: startEmitting, onMouseLeave: stopEmitting },
-      h(BeginSparks, { particles }),
-      h("button", { style: { position: "relative", zIndex: 1, padding: "12px 48px", borderRadius: 28, color: "white", background: "hsla(270, 50%, 45%, 0.8)", border: "none" } }, "Begin"),
-    ),
-  );
 }
 
 const scenarios: Scenario[] = [
@@ -76,25 +63,22 @@ const scenarios: Scenario[] = [
   practice("scene-lunar", "Left Nostril", 8),
   practice("scene-belly", "Belly Breath", 3),
   practice("scene-sedation", "Wind Down", 6),
-  // The mindfulness scenes: the river's leaf floats on the third prompt.
+  // The two mindfulness scenes with layers of their own; the river's leaf floats on the third prompt.
   practice("scene-river", "Let It Drift", 17, [
     { name: "paused-leaf-drifts", click: "canvas", prepare: ({ clock }) => clock.run(2) },
   ]),
   practice("scene-orbit", "Soft Gaze", 12),
-  practice("scene-warm-pulse", "Bring Someone to Mind", 6),
-  practice("scene-sensory", "Five Senses", 4),
-  practice("scene-ambient", "Kind Words", 6),
   {
     id: "scene-overlay-cloud",
     bridge: answers,
     render: player(20, 0),
-    shots: [{ name: "score-20", prepare: ({ clock }) => clock.run(1), waitMs: 2200 }],
+    shots: [{ name: "score-20", prepare: ({ clock }) => clock.run(1), waitMs: 2200, check: () => cloudIs(1) }],
   },
   {
     id: "scene-overlay-clear",
     bridge: answers,
     render: player(90, 0),
-    shots: [{ name: "score-90", prepare: ({ clock }) => clock.run(1), waitMs: 2200 }],
+    shots: [{ name: "score-90", prepare: ({ clock }) => clock.run(1), waitMs: 2200, check: () => cloudIs(0) }],
   },
   {
     id: "scene-overlay-sparks",
@@ -106,38 +90,6 @@ const scenarios: Scenario[] = [
         name: "sparks",
         hover: ".begin-btn",
         prepare: ({ clock }) => clock.run(0.5),
-        check: () => {
-          const n = document.querySelectorAll(".begin-spark").length;
-          if (n < 5) return `only ${n} sparks`;
-        },
-      },
-    ],
-  },
-  {
-    id: "orb-cloud",
-    render: () => h("div", { style: dark }, [20, 90].map((score) => h(StressBall, { key: score, score }))),
-    shots: [
-      {
-        name: "score-20-and-90",
-        waitMs: 900,
-        check: () => {
-          const [low, high] = [...document.querySelectorAll(".stress-ball")].map(
-            (el) => getComputedStyle(el, "::before").opacity,
-          );
-          if (!(Number(low) === 1 && Number(high) === 0)) return `cloud opacities ${low}, ${high}`;
-        },
-      },
-    ],
-  },
-  {
-    id: "begin-sparks",
-    render: () => h(SparkProbe),
-    shots: [
-      { name: "pointer-enters", hover: ".probe-begin button" },
-      {
-        name: "under-the-pointer",
-        hover: ".probe-begin button",
-        prepare: ({ clock }) => clock.run(0.6),
         check: () => {
           const n = document.querySelectorAll(".begin-spark").length;
           if (n < 5) return `only ${n} sparks`;
