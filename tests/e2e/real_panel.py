@@ -43,9 +43,14 @@ class DrivenPelune(Pelune):
         return self
 
     def watch_first_showing(self):
-        """Notes when the panel first shows, while the session is still being made."""
+        """Notes when the panel first shows (seconds after the program's process began), while
+        the session is still being made."""
         if wait_for(self.panel_visible, 20, step=0.02):
-            self.first_shown = time.monotonic() - self.started
+            shown = time.clock_gettime(time.CLOCK_BOOTTIME)
+            pids = wait_for(self.pids, 5)
+            with open(f"/proc/{pids[0]}/stat") as f:
+                began = int(f.read().rsplit(")", 1)[1].split()[19]) / os.sysconf("SC_CLK_TCK")
+            self.first_shown = shown - began
 
     def pids(self):
         """The program's processes: the driver's children."""
@@ -248,7 +253,7 @@ def scenario_journey(desk, app):
     run that opens "My Soul" from the tray."""
     app.start()
     onboarding = app.element(".pelune-onboarding", timeout=15)
-    expect(app.first_shown is not None and app.first_shown >= 0.9,
+    expect(wait_for(lambda: app.first_shown, 5) and app.first_shown >= 0.9,
            f"the panel showed itself {app.first_shown} s after start")
     print(f"first showing {app.first_shown:.2f} s after start")
     expect(onboarding.displayed(), "onboarding is not displayed")
