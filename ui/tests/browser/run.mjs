@@ -35,7 +35,15 @@ async function runScenario(id) {
   const page = await panelPage(browser);
   const problems = [];
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-  page.on("console", (m) => m.type() === "error" && problems.push(`console error: ${m.text()}`));
+  page.on("response", (r) => {
+    if (r.status() >= 400 && !r.url().endsWith("/favicon.ico"))
+      problems.push(`${r.status()} for ${r.url()}`);
+  });
+  // A failed load is reported above with its address; the console's copy of it names none.
+  page.on("console", (m) => {
+    if (m.type() === "error" && !m.text().startsWith("Failed to load resource"))
+      problems.push(`console error: ${m.text()}`);
+  });
   await page.goto(`${server.url}/index.html?scenario=${encodeURIComponent(id)}`);
   await page.waitForFunction(() => window.__pelune_test);
   await page.evaluate(() => document.fonts.ready);

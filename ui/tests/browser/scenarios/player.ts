@@ -1,5 +1,6 @@
 // Scenarios of the practice player, its overlay, picker and orb.
 import { createElement } from "react";
+import App from "../../../src/app/App";
 import SessionPlayer, { type SessionPlayerProps } from "../../../src/player/SessionPlayer";
 import StressBall from "../../../src/player/StressBall";
 import { missingText, type Scenario } from "../scenario";
@@ -30,6 +31,29 @@ const orbRow = () =>
 
 const scenarios: Scenario[] = [
   {
+    // The root's main screen: the player under the "My Soul" button, the orb by the snapshot.
+    id: "app-main",
+    bridge: {
+      invoke: {
+        ...answers.invoke,
+        is_onboarded: () => true,
+        claim_first_open_today: () => false,
+        get_session_stats: () => ({ completed: 12, total: 14 }),
+        get_situational_snapshot: () => ({ score: 35 }),
+      },
+    },
+    render: () => createElement(App),
+    shots: [
+      {
+        name: "my-soul-tooltip",
+        prepare: ({ clock }) => clock.run(0.5),
+        hover: ".pelune-gear-btn",
+        waitMs: 2000,
+        check: () => missingText("Begin", "Try a different one"),
+      },
+    ],
+  },
+  {
     id: "player-breathing",
     bridge: answers,
     render: player({ isFirstOpenToday: true }),
@@ -50,8 +74,10 @@ const scenarios: Scenario[] = [
           document.querySelector(".info-overlay") ? "the overlay is still up" : undefined,
       },
       {
+        // Half a second paused: the label has faded and the stroke is back at the phase's start.
         name: "paused",
         click: "canvas",
+        prepare: ({ clock }) => clock.run(0.5),
         check: () => (document.querySelector(".center-btn.is-paused") ? undefined : "not paused"),
       },
       {
