@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Runs every browser scenario in headless chromium and writes one screenshot per shot.
 //
-//   node tests/browser/run.mjs [--dist DIR] [--artifacts DIR] [--only ID[,ID…]]
+//   node tests/browser/run.mjs [--dist DIR] [--artifacts DIR] [--only ID[,ID…]] [--jobs N]
 //
 // Adding scenarios: put them in tests/browser/scenarios/<area>.ts (player.ts, scene.ts,
 // screens.ts; the list is in scenarios/index.ts). A scenario names its mock-bridge answers,
@@ -19,6 +19,7 @@ const { values: opts } = parseArgs({
     dist: { type: "string", default: join(UI_DIR, "build/browser-dist") },
     artifacts: { type: "string", default: join(UI_DIR, "build/artifacts/browser") },
     only: { type: "string" },
+    jobs: { type: "string", default: "4" },
   },
 });
 const dist = resolve(opts.dist);
@@ -28,10 +29,16 @@ await buildPages(dist);
 await rm(artifacts, { recursive: true, force: true });
 await mkdir(artifacts, { recursive: true });
 const server = await serve(dist);
-const browser = await launchChromium();
+let browser = await launchChromium();
+let relaunch;
 const failures = [];
 
 async function runScenario(id) {
+  // A scenario that took the browser down must not take the others with it.
+  if (!browser.isConnected()) {
+    relaunch ??= launchChromium().then((b) => ((browser = b), (relaunch = undefined)));
+    await relaunch;
+  }
   const page = await panelPage(browser);
   const problems = [];
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
@@ -77,10 +84,15 @@ try {
   const unknown = wanted.filter((id) => !ids.includes(id));
   if (unknown.length) failures.push(`no such scenario: ${unknown.join(", ")}`);
   if (ids.length === 0) failures.push("no scenarios registered");
-  for (const id of wanted.filter((id) => ids.includes(id))) {
-    console.log(id);
-    await runScenario(id);
-  }
+  // A few pages at once: most of a scenario's time is waiting for animations and pictures.
+  const queue = wanted.filter((id) => ids.includes(id));
+  const worker = async () => {
+    for (let id = queue.shift(); id !== undefined; id = queue.shift()) {
+      console.log(id);
+      await runScenario(id).catch((e) => failures.push(`${id}: ${e.message.split("\n")[0]}`));
+    }
+  };
+  await Promise.all(Array.from({ length: Number(opts.jobs) }, worker));
 } finally {
   await browser.close();
   server.close();
