@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Pelune needs.
+# Installs every Debian package that building, running and testing Pelune needs; with --bench
+# also what only the benchmarks use (a peer program to compare with).
 # Idempotent: does nothing when everything is already there.
 set -euo pipefail
 
@@ -22,6 +23,10 @@ PACKAGES=(
   gstreamer1.0-alsa
   procps psmisc ca-certificates tzdata
 )
+
+# tools/bench/desktop.py measures its start-up and memory beside Pelune's.
+BENCH_PACKAGES=(workrave)
+if [ "${1:-}" = --bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,112 +1,133 @@
-"""Start-up time to the tray icon, memory of the process tree 30 s after start (panel hidden) and
-idle CPU of the real pelune on a virtual desktop. Run by desktop.sh inside dbus-run-session."""
+"""Desktop figures of the real pelune on a virtual desktop, side by side with Workrave (a peer
+tray program) in the same run:
+  - start-up to the tray icon embedded in the tray host, median of --runs, alternating programs;
+  - memory (USS/PSS) of the process tree, panel hidden, --settle s after start;
+  - idle CPU of the tree over --idle s, panel hidden;
+  - with --practice BINARY (the automation build) the same memory and idle CPU fresh and after a
+    completed practice driven in the real panel (practice.py).
+Run by desktop.sh inside dbus-run-session."""
 
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from desktop import Desktop, wait_for  # noqa: E402
-
-CLK_TCK = os.sysconf("SC_CLK_TCK")
-
-
-def tree(pid):
-    pids, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        pids.append(p)
-        try:
-            with open(f"/proc/{p}/task/{p}/children") as f:
-                todo.extend(int(c) for c in f.read().split())
-        except FileNotFoundError:
-            pass
-    return pids
+import proctree  # noqa: E402
 
 
-def rollup(pid):
-    fields = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
-                fields[parts[0][:-1]] = int(parts[1])
-    return fields
-
-
-def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        rest = f.read().rsplit(")", 1)[1].split()
-    return int(rest[11]) + int(rest[12])  # utime + stime
-
-
-def comm(pid):
-    with open(f"/proc/{pid}/comm") as f:
-        return f.read().strip()
-
-
-def start(desk, binary):
-    os.makedirs(os.path.join(desk.data, "com.pelune.breathing"), exist_ok=True)
+def onboard(desk):
+    folder = os.path.join(desk.data, "com.pelune.breathing")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
     # Onboarded: the panel stays hidden, as it does on every start after the first.
-    with open(os.path.join(desk.data, "com.pelune.breathing", "pelune_config.json"), "w") as f:
+    with open(os.path.join(folder, "pelune_config.json"), "w") as f:
         json.dump({"onboarded": True}, f)
+
+
+def inside(row, box):
+    _, _, _, w, h, x, y = row
+    _, _, _, bw, bh, bx, by = box
+    return bx <= x and by <= y and x + w <= bx + bw and y + h <= by + bh
+
+
+def tray_icon(desk, klass):
+    """The program's window embedded in the tray host's panel, or None."""
+    host = desk.find(klass='"panel" "trayer"')
+    if not host:
+        return None
+    for row in desk.windows():
+        if klass in row[2] and row[3] > 1 and row[4] > 1 and inside(row, host):
+            return row
+    return None
+
+
+PROGRAMS = {
+    "pelune": '"tray" "tray"',
+    "workrave": '"workrave" "Workrave"',
+}
+
+
+def launch(desk, name, argv):
+    if name == "pelune":
+        onboard(desk)
     t0 = time.monotonic()
-    proc = subprocess.Popen([binary], env=desk.env, stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen(argv, env=desk.env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     return proc, t0
 
 
 def stop(proc):
     proc.terminate()
-    proc.wait(10)
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def startup_times(desk, programs, runs):
+    times = {name: [] for name in programs}
+    for _ in range(runs):
+        for name, argv in programs.items():
+            proc, t0 = launch(desk, name, argv)
+            if not wait_for(lambda: tray_icon(desk, PROGRAMS[name]), 30, step=0.005):
+                raise SystemExit(f"{name}: the tray icon never appeared")
+            times[name].append((time.monotonic() - t0) * 1000)
+            stop(proc)
+            time.sleep(1)
+    for name, ts in times.items():
+        print(f"start-up to tray icon, {name}: median {statistics.median(ts):.0f} ms "
+              f"(runs: {', '.join(f'{t:.0f}' for t in ts)})")
+    return times
+
+
+def resting(desk, name, argv, settle, idle):
+    proc, _ = launch(desk, name, argv)
+    try:
+        time.sleep(settle)
+        proctree.print_memory(f"{name}, memory {settle:.0f} s after start", proc.pid)
+        cpu, wall = proctree.idle_cpu(proc.pid, idle)
+        print(f"  {name}, idle CPU over {wall:.0f} s: {cpu:.3f} % of a core")
+    finally:
+        stop(proc)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary")
-    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--settle", type=float, default=30)
-    ap.add_argument("--idle", type=float, default=300)
+    ap.add_argument("--idle", type=float, default=120)
+    ap.add_argument("--no-peer", action="store_true", help="leave Workrave out")
+    ap.add_argument("--practice", metavar="AUTOMATION_BINARY",
+                    help="also measure before and after a practice in the automation build")
     args = ap.parse_args()
+
+    programs = {"pelune": [os.path.abspath(args.binary)]}
+    if not args.no_peer:
+        if not shutil.which("workrave"):
+            raise SystemExit("workrave is not installed: tools/deps.sh --bench")
+        programs["workrave"] = ["workrave"]
+    with open("/proc/loadavg") as f:
+        print(f"load average at start: {' '.join(f.read().split()[:3])} ({os.cpu_count()} cores)")
 
     desk = Desktop("/tmp", "bench").start()
     try:
-        times = []
-        for _ in range(args.runs):
-            proc, t0 = start(desk, args.binary)
-            if not wait_for(lambda: desk.find(klass='"tray" "tray"'), 30, step=0.005):
-                raise SystemExit("the tray icon never appeared")
-            times.append((time.monotonic() - t0) * 1000)
-            stop(proc)
-            time.sleep(0.5)
-        print(f"start-up to tray icon: median {statistics.median(times):.0f} ms "
-              f"(runs: {', '.join(f'{t:.0f}' for t in times)})")
-
-        proc, _ = start(desk, args.binary)
-        time.sleep(args.settle)
-        pids = tree(proc.pid)
-        uss = pss = 0
-        for pid in pids:
-            r = rollup(pid)
-            p_uss = r.get("Private_Clean", 0) + r.get("Private_Dirty", 0)
-            uss += p_uss
-            pss += r.get("Pss", 0)
-            print(f"  {comm(pid):<24} USS {p_uss / 1024:7.1f} MB  PSS {r.get('Pss', 0) / 1024:7.1f} MB")
-        print(f"memory {args.settle:.0f} s after start ({len(pids)} processes): "
-              f"USS {uss / 1024:.1f} MB, PSS {pss / 1024:.1f} MB")
-
-        before = sum(cpu_ticks(p) for p in tree(proc.pid))
-        t0 = time.monotonic()
-        time.sleep(args.idle)
-        after = sum(cpu_ticks(p) for p in tree(proc.pid))
-        wall = time.monotonic() - t0
-        cpu = (after - before) / CLK_TCK
-        print(f"idle CPU over {wall:.0f} s: {cpu:.2f} s = {100 * cpu / wall:.3f} % of a core")
-        stop(proc)
+        startup_times(desk, programs, args.runs)
+        for name, argv in programs.items():
+            resting(desk, name, argv, args.settle, args.idle)
+        if args.practice:
+            import practice  # noqa: E402  (needs the WebDriver client)
+            practice.before_and_after(desk, os.path.abspath(args.practice), args.settle,
+                                      args.idle)
     finally:
         desk.stop()
 

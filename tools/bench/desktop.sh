@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Desktop benchmark of the real pelune on a virtual desktop: start-up time to the tray icon
-# (median of several runs), USS/PSS of the process tree 30 s after start, idle CPU.
-# Usage: tools/bench/desktop.sh [IDLE_SECONDS (default 300)] [RUNS (default 5)]
+# Desktop benchmark of the real pelune on a virtual desktop beside Workrave: start-up time to the
+# tray icon (median of RUNS), USS/PSS of the process tree with the panel hidden, idle CPU; then
+# the same fresh and after a practice in the automation build.
+# Usage: tools/bench/desktop.sh [IDLE_SECONDS (default 120)] [RUNS (default 9)]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-idle=${1:-300}
-runs=${2:-5}
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target pelune >/dev/null
-exec dbus-run-session -- python3 tools/bench/desktop.py build/src/pelune --idle "$idle" --runs "$runs"
+idle=${1:-120}
+runs=${2:-9}
+./tools/deps.sh --bench
+cmake -S . -B build -DPELUNE_AUTOMATION=ON >/dev/null
+cmake --build build -j"$(nproc)" --target pelune pelune_automation >/dev/null
+exec dbus-run-session -- /usr/bin/python3 tools/bench/desktop.py build/src/pelune \
+  --idle "$idle" --runs "$runs" --practice build/src/pelune_automation

@@ -1,0 +1,78 @@
+"""Memory and CPU time of a process and its descendants, read from /proc."""
+
+import os
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def tree(pid):
+    pids, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        pids.append(p)
+        try:
+            with open(f"/proc/{p}/task/{p}/children") as f:
+                todo.extend(int(c) for c in f.read().split())
+        except FileNotFoundError:
+            pass
+    return pids
+
+
+def rollup(pid):
+    fields = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                    fields[parts[0][:-1]] = int(parts[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return fields
+
+
+def cpu_ticks(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            rest = f.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return 0
+    return int(rest[11]) + int(rest[12])  # utime + stime
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return "?"
+
+
+def memory(pid):
+    """{"uss", "pss", "rows": [(name, uss, pss)]} of the tree, in MB."""
+    rows = []
+    for p in tree(pid):
+        r = rollup(p)
+        rows.append((comm(p), (r.get("Private_Clean", 0) + r.get("Private_Dirty", 0)) / 1024,
+                     r.get("Pss", 0) / 1024))
+    return {"uss": sum(r[1] for r in rows), "pss": sum(r[2] for r in rows), "rows": rows}
+
+
+def print_memory(label, pid):
+    m = memory(pid)
+    for name, uss, pss in m["rows"]:
+        print(f"    {name:<24} USS {uss:7.1f} MB  PSS {pss:7.1f} MB")
+    print(f"  {label}: USS {m['uss']:.1f} MB, PSS {m['pss']:.1f} MB ({len(m['rows'])} processes)")
+    return m
+
+
+def idle_cpu(pid, seconds):
+    """Percent of one core that the tree used over `seconds` (processes that come and go in
+    between are counted from the moment they are seen)."""
+    before = {p: cpu_ticks(p) for p in tree(pid)}
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    wall = time.monotonic() - t0
+    used = sum(cpu_ticks(p) - before.get(p, 0) for p in tree(pid))
+    return 100 * used / CLK_TCK / wall, wall
