@@ -1,6 +1,6 @@
 // Pelune's entry point: creates the shared values, assembles the application on the GTK shell and
 // runs its event loop. It reads no command-line option and no environment variable of its own;
-// only the automation test build (PELUNE_AUTOMATION) reads "--automation".
+// only the automation test build (PELUNE_AUTOMATION) reads options (see its main below).
 #include <pthread.h>
 
 #include <cstdio>
@@ -69,7 +69,12 @@ AppContext build_context_on_own_thread(const AssetTable& assets) {
   return std::move(*job.context);
 }
 
-int run(bool automation) {
+struct TestOptions {
+  bool automation = false;
+  bool accelerate_on_demand = false;
+};
+
+int run(const TestOptions& options) {
   const Clock& clock = system_clock();
   // The start instant comes first: reminders count from it.
   const MonoInstant start = clock.mono_now();
@@ -107,7 +112,8 @@ int run(bool automation) {
         if (url_openable(uri)) (void)launch_default_for_uri(uri);
       },
       .on_event_delivered = {},
-      .automation = automation,
+      .automation = options.automation,
+      .accelerate_on_demand = options.accelerate_on_demand,
   };
 #ifdef PELUNE_E2E_TRACE
   // The end-to-end build reports each event the page received.
@@ -175,15 +181,25 @@ int run(bool automation) {
 }  // namespace pelune
 
 #ifdef PELUNE_AUTOMATION
+#include <string>
 #include <string_view>
 
+#include "loop_watch.h"
+
+// "--automation": WebKitWebDriver may drive the panel. For the benchmarks:
+// "--hardware-acceleration=on-demand" and "--loop-watch=MS" (loop_watch.h).
 int main(int argc, char** argv) {
-  bool automation = false;
+  pelune::TestOptions options;
+  constexpr std::string_view LOOP_WATCH = "--loop-watch=";
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--automation") automation = true;
+    const std::string_view arg(argv[i]);
+    if (arg == "--automation") options.automation = true;
+    if (arg == "--hardware-acceleration=on-demand") options.accelerate_on_demand = true;
+    if (arg.starts_with(LOOP_WATCH))
+      pelune::watch_main_loop(std::stod(std::string(arg.substr(LOOP_WATCH.size()))));
   }
-  return pelune::run(automation);
+  return pelune::run(options);
 }
 #else
-int main() { return pelune::run(false); }
+int main() { return pelune::run({}); }
 #endif

@@ -26,6 +26,7 @@ class DrivenPelune(Pelune):
         self.session = None
         self.runs = 0
         self.shots = 0
+        self.extra_args = []  # more options of the automation build (benchmarks)
 
     def start(self):
         os.makedirs(self.desk.artifacts, exist_ok=True)
@@ -36,7 +37,7 @@ class DrivenPelune(Pelune):
         self.started = time.monotonic()
         self.first_shown = None
         threading.Thread(target=self.watch_first_showing, daemon=True).start()
-        self.session = Session(self.driver, self.binary)
+        self.session = Session(self.driver, self.binary, extra_args=self.extra_args)
         # Every command first waits for the page to load; on a loaded machine that takes seconds.
         self.session.set_timeouts(script_ms=30000, page_load_ms=30000)
         expect(self.session.url() == APP_PAGE, f"the session's page is {self.session.url()}")

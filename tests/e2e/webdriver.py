@@ -105,9 +105,10 @@ class Element:
 class Session:
     """One session: the driver launches `binary --automation` and drives the panel's view."""
 
-    def __init__(self, driver, binary, timeout=30):
+    def __init__(self, driver, binary, timeout=30, extra_args=()):
         caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}}
+            "webkitgtk:browserOptions": {"binary": binary,
+                                         "args": ["--automation", *extra_args]}}}}
         self.driver = driver
         value = request(driver.url, "POST", "/session", caps, timeout=timeout)
         self.id = value["sessionId"]

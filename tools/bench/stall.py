@@ -1,7 +1,13 @@
 """The longest main-loop stall of the real pelune while a practice starts, the track's fetch
-included: the automation build on a virtual desktop, driven through WebKitWebDriver. Each round
-shows the panel, clicks "Begin" and lets the practice run; every track the page fetches is the
-27 MB WAV, the largest asset. loop_probe.py measures the stall. Run by stall.sh."""
+included: the automation build on a virtual desktop, driven through WebKitWebDriver. Rounds of
+two kinds: the page fetches the 27 MB WAV (the largest asset) and plays it from a blob URL, as
+the player does; and, where the screens are built, the panel is shown, "Begin" clicked and the
+practice left to run, every track it fetches turned into the WAV.
+
+Two measures: the program's own report of each main-loop turn that kept it busy for more than
+LOOP_WATCH_MS (the automation build's --loop-watch: wall time and the main thread's CPU time of
+the turn), and the round trips of a method call that GIO answers on the main loop
+(loop_probe.py), which include the machine's scheduling delays. Run by stall.sh."""
 
 import argparse
 import os
@@ -14,6 +20,39 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from desktop import Desktop, wait_for  # noqa: E402
 from real_panel import DrivenPelune  # noqa: E402
 from loop_probe import LoopProbe, describe  # noqa: E402
+
+LOOP_WATCH_MS = 2
+
+
+class LoopWatch:
+    """Reads the program's "loop-watch:" lines from the driver's log."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+
+    def mark(self):
+        self.offset = os.path.getsize(self.path)
+
+    def turns(self):
+        """(wall ms, cpu ms) of every busy turn since mark()."""
+        with open(self.path, errors="replace") as f:
+            f.seek(self.offset)
+            rows = []
+            for line in f:
+                if line.startswith("loop-watch: busy "):
+                    parts = line.split()
+                    rows.append((float(parts[2]), float(parts[5])))
+            return rows
+
+
+def describe_turns(turns):
+    if not turns:
+        return f"no main-loop turn over {LOOP_WATCH_MS} ms"
+    wall = max(turns)
+    cpu = max(turns, key=lambda t: t[1])
+    return (f"{len(turns)} turns over {LOOP_WATCH_MS} ms; longest {wall[0]:.1f} ms "
+            f"(its CPU {wall[1]:.1f} ms); most CPU in one turn {cpu[1]:.1f} ms")
 
 # Every track the player asks for becomes the WAV, and the page notes when its bytes are in.
 LARGEST_TRACK = """
@@ -40,6 +79,7 @@ def round_of(app, probe, seconds):
     if not begin:
         raise SystemExit("no Begin button")
     time.sleep(2)
+    app.watch.mark()
     since = time.monotonic()
     begin.click()
     fetched = wait_for(lambda: s.execute("return window.__trackFetched"), 20, step=0.1)
@@ -51,33 +91,70 @@ def round_of(app, probe, seconds):
     return summary, fetched
 
 
+# What the player does with its track, done from the page directly.
+FETCH_AND_PLAY = """
+const done = arguments[arguments.length - 1];
+fetch('/audio/forest.wav').then((r) => r.blob()).then((blob) => {
+  const a = new Audio(URL.createObjectURL(blob));
+  a.loop = true;
+  window.__probe = a;
+  return a.play().then(() => blob.size);
+}).then(done, (e) => done('failed: ' + e));
+"""
+
+
+def fetch_round(app, probe, seconds):
+    s = app.session
+    app.watch.mark()
+    since = time.monotonic()
+    size = s.execute_async(FETCH_AND_PLAY)
+    time.sleep(max(0.0, seconds - (time.monotonic() - since)))
+    s.execute("window.__probe.pause(); URL.revokeObjectURL(window.__probe.src)")
+    return probe.summary(since), size
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("automation_binary")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--seconds", type=float, default=8, help="measured from the click")
+    ap.add_argument("--fetch-only", action="store_true", help="no practice, only the fetches")
     args = ap.parse_args()
     with open("/proc/loadavg") as f:
         print(f"load average at start: {' '.join(f.read().split()[:3])} ({os.cpu_count()} cores)")
 
     desk = Desktop("/tmp", "stall").start()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
+    app.extra_args = [f"--loop-watch={LOOP_WATCH_MS}"]
     try:
         app.start_onboarded()
+        app.watch = LoopWatch(app.err_path)
         probe = LoopProbe()
         if not wait_for(probe.answers, 10):
             raise SystemExit("the program's GApplication does not answer on the bus")
         probe.start()
+        app.watch.mark()
         time.sleep(5)
-        print(f"idle, panel hidden: {describe(probe.summary())}")
-        worst = 0.0
+        print(f"idle, panel hidden: {describe_turns(app.watch.turns())}; "
+              f"bus: {describe(probe.summary())}")
+        worst = []
         for n in range(args.rounds):
+            summary, size = fetch_round(app, probe, args.seconds)
+            turns = app.watch.turns()
+            print(f"round {n + 1}, the WAV fetched and played from the page ({size} bytes): "
+                  f"{describe_turns(turns)}; bus: {describe(summary)}")
+            worst += turns
+        for n in range(args.rounds if not args.fetch_only else 0):
             summary, fetched = round_of(app, probe, args.seconds)
-            print(f"round {n + 1}: practice start, track {fetched or 'not fetched'} bytes: "
-                  f"{describe(summary)}")
-            worst = max(worst, summary.get("max_ms", 0))
+            turns = app.watch.turns()
+            print(f"round {n + 1}, practice start, track {fetched or 'not fetched'} bytes: "
+                  f"{describe_turns(turns)}; bus: {describe(summary)}")
+            worst += turns
         probe.stop()
-        print(f"longest main-loop stall while a practice starts: {worst:.1f} ms (goal 10 ms)")
+        print("longest main-loop stall while the track is fetched and a practice starts: "
+              + (f"{max(worst)[0]:.1f} ms wall, most CPU in one turn "
+                 f"{max(t[1] for t in worst):.1f} ms (goal 10 ms)" if worst else
+                 f"none over {LOOP_WATCH_MS} ms"))
     finally:
         app.stop()
         desk.stop()

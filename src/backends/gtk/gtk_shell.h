@@ -37,6 +37,8 @@ struct WebViewHandlers {
   std::function<void(std::string_view event)> on_event_delivered;
   // Test builds only: WebKitWebDriver may start a session that drives the panel's view.
   bool automation = false;
+  // Test builds only: the ON_DEMAND hardware-acceleration policy, so benchmarks can compare it.
+  bool accelerate_on_demand = false;
 };
 
 // The desktop shell on GTK 3: a GApplication (the single-instance guard on the session bus),

@@ -54,8 +54,9 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   WebKitSettings* settings = webkit_settings_new();
   // Software rendering: on a desktop without a GPU the compositing path costs far more memory
   // than the panel's canvas saves in frame time.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, handlers_.accelerate_on_demand ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND
+                                               : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // The practice track starts from a timer after the click, which the default policy refuses.
