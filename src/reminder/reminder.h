@@ -58,10 +58,15 @@ ReminderCycleResult reminder_cycle(App& app, const LastSessionTime& last_session
                                    const SnoozedUntil& snoozed_until, bool& overdue_latch,
                                    const NoticeStarter& start_notice = start_reminder_notice);
 
+// The loop's wait before each cycle.
+using ReminderSleep = std::function<void()>;
+void sleep_reminder_poll();
+
 // Sleeps and cycles for the life of the process; returns only when a notice thread cannot be
-// started.
+// started, after writing "failed to spawn thread" to standard error. The process goes on.
 void reminder_loop(App app, LastSessionTime last_session, SituationalStateHandle situational,
-                   SnoozedUntil snoozed_until);
+                   SnoozedUntil snoozed_until, const NoticeStarter& start_notice = start_reminder_notice,
+                   const ReminderSleep& sleep = sleep_reminder_poll);
 
 // The body of the reminder thread that setup starts.
 void reminder_thread(App app, LastSessionTime last_session, SituationalStateHandle situational,

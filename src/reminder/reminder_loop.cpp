@@ -71,14 +71,19 @@ ReminderCycleResult reminder_cycle(App& app, const LastSessionTime& last_session
   return ReminderCycleResult::Shown;
 }
 
+void sleep_reminder_poll() { std::this_thread::sleep_for(REMINDER_POLL_SECS); }
+
 void reminder_loop(App app, LastSessionTime last_session, SituationalStateHandle situational,
-                   SnoozedUntil snoozed_until) {
+                   SnoozedUntil snoozed_until, const NoticeStarter& start_notice,
+                   const ReminderSleep& sleep) {
   bool overdue_latch = false;
   for (;;) {
-    std::this_thread::sleep_for(REMINDER_POLL_SECS);
-    if (reminder_cycle(app, last_session, situational, snoozed_until, overdue_latch) ==
-        ReminderCycleResult::NoticeFailed) {
-      std::fputs("reminder loop stopped: could not start a notification thread\n", stderr);
+    sleep();
+    if (reminder_cycle(app, last_session, situational, snoozed_until, overdue_latch,
+                       start_notice) == ReminderCycleResult::NoticeFailed) {
+      // Only exhausted resources get here: this thread ends, the rest of the program goes on.
+      std::fputs("failed to spawn thread\n", stderr);
+      std::fflush(stderr);
       return;
     }
   }

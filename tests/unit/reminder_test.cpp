@@ -286,6 +286,25 @@ TEST_F(ReminderTest, ANoticeThreadThatCannotStartEndsTheLoopBeforeLogging) {
   EXPECT_TRUE(data_dir.events().empty());
 }
 
+TEST_F(ReminderTest, TheLoopEndsWithTheSpawnFailureTextWhenANoticeCannotStart) {
+  set_interval(40);
+  set_elapsed(minutes(45));
+  int cycles = 0;
+  // Two quiet minutes, then overdue: the third cycle needs a notice thread and gets none.
+  const ReminderSleep sleep = [&] {
+    ++cycles;
+    clock.advance(minutes(1));
+    if (cycles <= 2) set_elapsed(minutes(1));
+    if (cycles == 3) set_elapsed(minutes(45));
+  };
+  testing::internal::CaptureStderr();
+  reminder_loop(app, last_session, situational, snoozed, [](App, std::string) { return false; },
+                sleep);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to spawn thread\n");
+  EXPECT_EQ(cycles, 3);
+  EXPECT_TRUE(data_dir.events().empty());
+}
+
 // --- snoozing ---
 
 TEST_F(ReminderTest, SnoozeWhileOverdueHoldsTheReminderBack) {
