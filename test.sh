@@ -22,8 +22,12 @@ ctest --test-dir build --output-on-failure -j"$(( jobs > 4 ? 4 : jobs ))" -L '^e
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DPELUNE_WERROR=ON -DPELUNE_SANITIZE=ON -DPELUNE_UNIT_ONLY=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-asan -j"$jobs" --target pelune_unit_tests
+cmake --build build-asan -j"$jobs" --target pelune_unit_tests pelune_fuzz_replay
 # One process for the whole suite: sanitizer start-up per test case costs more than the tests.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build-asan/tests/unit/pelune_unit_tests --gtest_brief=1
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build-asan/tests/fuzz/pelune_fuzz_replay --gtest_brief=1
+echo "== fuzzing the readers of outside data, 5 s per target (longer: tools/fuzz.sh)"
+./tools/fuzz.sh 5
 echo "== all tests passed"

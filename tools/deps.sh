@@ -12,6 +12,8 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   libx11-dev libxss-dev
   brotli libbrotli-dev
+  # fuzzing: libFuzzer; clang 19 is the first of Debian's to read GCC 12's <expected>
+  clang-19 libclang-rt-19-dev
   nodejs npm
   # assets
   sox libsox-fmt-mp3 lame librsvg2-bin

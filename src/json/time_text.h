@@ -13,7 +13,8 @@ namespace pelune {
 std::string utc_timestamp_text(WallInstant t);
 
 // Recognises RFC 3339 date-time text: separator T, t or space; optional fraction;
-// offset Z, z or ±hh:mm; nothing after it.
+// offset Z, z or ±hh:mm; nothing after it. Instants before 1677 or after 2262 (outside what
+// WallInstant holds) are none.
 std::optional<WallInstant> parse_rfc3339(std::string_view text);
 
 // "%Y-%m-%d" of a calendar date.

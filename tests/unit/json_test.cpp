@@ -111,6 +111,11 @@ TEST(Rfc3339, RecognisesDateTimeTextAndNothingElse) {
       {"2026-03-01T10:00:00+24:00", std::nullopt},
       {"2026-03-01X10:00:00Z", std::nullopt},
       {"26-03-01T10:00:00Z", std::nullopt},
+      // Outside the nanosecond clock's range: no instant (and no overflow).
+      {"1013-03-02T10:00:00+00:00", std::nullopt},
+      {"9999-12-31T23:59:59Z", std::nullopt},
+      {"1678-01-01T00:00:00Z", at(1678, 1, 1, 0, 0, 0)},
+      {"2262-01-01T00:00:00Z", at(2262, 1, 1, 0, 0, 0)},
   };
   for (const auto& [text, instant] : cases) EXPECT_EQ(parse_rfc3339(text), instant) << text;
 }
