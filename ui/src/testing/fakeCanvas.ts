@@ -11,8 +11,10 @@ export interface DrawnText {
 export interface FakeCanvas {
   /** Texts drawn since the last clear. */
   texts: DrawnText[];
-  /** Names of the calls made since the last clear (arc, stroke, setLineDash…). */
+  /** Names of the calls made since the last clear (arc, stroke, setLineDash…), while recordCalls. */
   calls: { name: string; args: unknown[] }[];
+  /** Off unless a test needs the calls: the scene makes hundreds in every frame. */
+  recordCalls: boolean;
   clear(): void;
   uninstall(): void;
 }
@@ -21,6 +23,7 @@ export function installFakeCanvas(): FakeCanvas {
   const fake: FakeCanvas = {
     texts: [],
     calls: [],
+    recordCalls: false,
     clear() {
       fake.texts = [];
       fake.calls = [];
@@ -40,7 +43,7 @@ export function installFakeCanvas(): FakeCanvas {
           fake.texts.push({ text, x, y, font: String(target.font), fillStyle: String(target.fillStyle) });
       if (key in target) return target[key];
       return (...args: unknown[]) => {
-        fake.calls.push({ name: key, args });
+        if (fake.recordCalls) fake.calls.push({ name: key, args });
         return key === "createRadialGradient" || key === "createLinearGradient"
           ? { addColorStop() {} }
           : undefined;

@@ -12,7 +12,9 @@ afterEach(() => {
 /** What one frame painted: the particles' discs, the stream lines' points and the leaf's place. */
 function oneFrame(p: Mounted) {
   p.canvas.clear();
+  p.canvas.recordCalls = true;
   act(() => p.clock.frame(1000 / 60));
+  p.canvas.recordCalls = false;
   const calls = p.canvas.calls;
   return {
     // The river shrinks the particles below 3 px, the round dots' radius; the corners are 16.
@@ -27,7 +29,9 @@ describe("the scene in the player", () => {
     m = await mountPlayer(vi, { completedSessions: 1000 });
     await m.click(button(m, "Try a different one"));
     await act(async () => {
-      fireEvent.click(m!.view.getByText("Let It Drift"));
+      // The practice picked at mount may be this one too: take the picker's row.
+      const rows = [...m!.view.container.querySelectorAll(".picker-row")];
+      fireEvent.click(rows.find((r) => r.textContent?.includes("Let It Drift"))!);
     });
     await m.click(button(m, "Begin"));
     // Prompts of 6 and 7 s, then 4 s into the third.
