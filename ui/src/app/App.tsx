@@ -8,7 +8,7 @@ import { FirstSessionScreen } from "../screens/firstSession/FirstSessionScreen";
 import { MoodScreen } from "../screens/mood/MoodScreen";
 import { OnboardingScreen } from "../screens/onboarding/OnboardingScreen";
 import { Pss4Screen } from "../screens/pss4/Pss4Screen";
-import { SoulScreen } from "./SoulScreenPlaceholder";
+import { SoulScreen } from "../screens/soul/SoulScreen";
 
 export type ScreenId = "main" | "settings" | "first_session" | "mood" | "pss4";
 

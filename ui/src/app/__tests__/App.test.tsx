@@ -27,7 +27,7 @@ const stub = (label: string, callbacks: string[]) => (props: Record<string, () =
     ))}
   </div>
 );
-vi.mock("../SoulScreenPlaceholder", () => ({ SoulScreen: stub("soul", ["onBack", "onOpenPss4"]) }));
+vi.mock("../../screens/soul/SoulScreen", () => ({ SoulScreen: stub("soul", ["onBack", "onOpenPss4"]) }));
 vi.mock("../../screens/onboarding/OnboardingScreen", () => ({ OnboardingScreen: stub("onboarding", ["onDone"]) }));
 vi.mock("../../screens/firstSession/FirstSessionScreen", () => ({ FirstSessionScreen: stub("first", ["onContinue"]) }));
 vi.mock("../../screens/mood/MoodScreen", () => ({ MoodScreen: stub("mood", ["onDone"]) }));

@@ -7,7 +7,7 @@ import { installMockBridge } from "../../testing/mockBridge";
 import { SteppedClock } from "../../testing/steppedClock";
 import App from "../App";
 
-vi.mock("../SoulScreenPlaceholder", () => ({ SoulScreen: () => <div>soul</div> }));
+vi.mock("../../screens/soul/SoulScreen", () => ({ SoulScreen: () => <div>soul</div> }));
 
 const canvas = installFakeCanvas();
 afterEach(() => canvas.clear());

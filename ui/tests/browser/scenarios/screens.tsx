@@ -3,9 +3,40 @@ import { FirstSessionScreen } from "../../../src/screens/firstSession/FirstSessi
 import { MoodScreen } from "../../../src/screens/mood/MoodScreen";
 import { OnboardingScreen } from "../../../src/screens/onboarding/OnboardingScreen";
 import { Pss4Screen } from "../../../src/screens/pss4/Pss4Screen";
-import { missingText, type Scenario } from "../scenario";
+import { SoulScreen } from "../../../src/screens/soul/SoulScreen";
+import { snapshotOf } from "../../../src/screens/soul/snapshotFixture";
+import type { MockBridgeOptions } from "../../../src/testing/mockBridge";
+import { missingText, type Scenario, type Shot } from "../scenario";
 
 const noop = () => {};
+
+function soulBridge(completed: number, history: number[]): MockBridgeOptions {
+  return {
+    version: "0.4.0",
+    invoke: {
+      get_situational_snapshot: () =>
+        snapshotOf(completed ? 55 : 100, completed ? "normal" : "calm"),
+      get_session_stats: () => ({ completed, total: completed }),
+      analytics_consent_status: () => completed > 0,
+      set_analytics_consent: () => null,
+      pss4_history: () => history.map((score, i) => ({ date: `2026-0${i + 1}-01`, score })),
+    },
+  };
+}
+
+// "My Soul" scrolls: the top, then its end with the switch, the message card and the footer.
+const soulShots = (checks: string[]): Shot[] => [
+  { name: "top", waitMs: 900, check: () => missingText(...checks) },
+  {
+    name: "end",
+    prepare: () => {
+      const content = document.querySelector(".soul-content")!;
+      content.scrollTop = content.scrollHeight;
+    },
+    waitMs: 300,
+    check: () => missingText("Anonymous analytics", "Message the founder", "Version 0.4.0"),
+  },
+];
 
 const scenarios: Scenario[] = [
   {
@@ -28,6 +59,21 @@ const scenarios: Scenario[] = [
         waitMs: 400,
         check: () => missingText("Welcome…", "Continue without analytics"),
       },
+    ],
+  },
+  {
+    id: "soul-new",
+    bridge: soulBridge(0, []),
+    render: () => <SoulScreen onBack={noop} onOpenPss4={noop} />,
+    shots: soulShots(["Level Spark", "5 to Glow", "Today: Calm", "Take the 1-minute test."]),
+  },
+  {
+    id: "soul-80",
+    bridge: soulBridge(80, [11, 9, 7, 8, 5, 4]),
+    render: () => <SoulScreen onBack={noop} onOpenPss4={noop} />,
+    shots: [
+      ...soulShots(["Level Brilliance", "Today: Normal", "6 check-ins so far. Lower is calmer."]),
+      { name: "marker-tooltip", prepare: () => document.querySelector(".soul-content")!.scrollTo(0, 0), hover: ".soul-tier-marker.is-reached", waitMs: 1200 },
     ],
   },
   {
