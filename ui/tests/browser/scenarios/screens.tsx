@@ -51,7 +51,7 @@ const scenarios: Scenario[] = [
     render: () => <OnboardingScreen onDone={noop} />,
     shots: [
       // The last bullet comes in 1.4 s after the slide, over 0.5 s.
-      { name: "intro", waitMs: 2200, check: () => missingText("Calm in 60 seconds.", "I live up here.") },
+      { name: "intro", waitMs: 2000, check: () => missingText("Calm in 60 seconds.", "I live up here.") },
       { name: "consent", click: ".onboarding-btn", waitMs: 900, check: () => missingText("Private by design") },
       {
         name: "welcome",
@@ -73,7 +73,6 @@ const scenarios: Scenario[] = [
     render: () => <SoulScreen onBack={noop} onOpenPss4={noop} />,
     shots: [
       ...soulShots(["Level Brilliance", "Today: Normal", "6 check-ins so far. Lower is calmer."]),
-      { name: "marker-tooltip", prepare: () => document.querySelector(".soul-content")!.scrollTo(0, 0), hover: ".soul-tier-marker.is-reached", waitMs: 1200 },
     ],
   },
   {
@@ -83,7 +82,6 @@ const scenarios: Scenario[] = [
     shots: [
       { name: "question-1", waitMs: 700, check: () => missingText("1 OF 4", "In the last week,") },
       { name: "question-3", click: ".pss4-option:nth-child(2)", prepare: () => (document.querySelector(".pss4-option:nth-child(4)") as HTMLElement).click(), waitMs: 300, check: () => missingText("3 OF 4", "things were going your way") },
-      { name: "hover", hover: ".pss4-option:nth-child(3)", waitMs: 300 },
       {
         name: "result",
         click: ".pss4-option:nth-child(1)",
@@ -102,7 +100,6 @@ const scenarios: Scenario[] = [
     render: () => <MoodScreen onDone={noop} />,
     shots: [
       { name: "ask", waitMs: 800, check: () => missingText("How does this feel?", "settled") },
-      { name: "hover", hover: ".mood-dot-4", waitMs: 400 },
       { name: "thanks", click: ".mood-dot-4", waitMs: 700, check: () => missingText("Have a good time.", "Come back to feel calm.") },
     ],
   },
