@@ -106,11 +106,9 @@ def begin_practice(app):
     s = app.session
     s.execute(WATCH_PLAYS)
     app.open_by_shortcut()
-    begin = s.wait(lambda: s.find_text("button", "Begin"), 10)
-    expect(begin, "no Begin button in the overlay")
-    time.sleep(2)  # the overlay's staggered entry
+    time.sleep(2)  # the overlay's staggered entry ends with "Begin"
     app.shot("overlay")
-    begin.click()
+    app.click(".begin-btn", "Begin")
     started = wait_for(lambda: (lambda st: st if st and st["t"] > 1.5 else None)(
         s.execute(TRACK_STATE)), 20, step=0.2)
     expect(started, f"the practice's track did not play: {s.execute(TRACK_STATE)}")

@@ -77,11 +77,8 @@ def practice_frames(app, seconds):
     pid = program_pid(app)
     s.execute(TIME_FRAMES)
     app.open_by_shortcut()
-    begin = s.wait(lambda: s.find_text("button", "Begin"), 10)
-    if not begin:
-        raise SystemExit("no Begin button")
-    time.sleep(2)
-    begin.click()
+    time.sleep(2)  # the overlay's staggered entry ends with "Begin"
+    app.click(".begin-btn", "Begin")
     time.sleep(1.5)  # past the Begin transition: the practice's own frames from here
     s.execute("window.__frames.length = 0")
     before = cpu_by_process(pid)

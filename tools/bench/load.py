@@ -103,16 +103,10 @@ def practices(app, pid, count):
         app.desk.key("ctrl+alt+shift+n")
         if not wait_for(app.panel_visible, 5):
             raise SystemExit("the panel did not show")
-        begin = s.wait(lambda: s.find_text("button", "Begin"), 10)
-        if not begin:
-            raise SystemExit("no Begin button")
-        time.sleep(1.2)  # the overlay's entry, so the button takes the click
-        begin.click()
+        time.sleep(2)  # the overlay's staggered entry ends with "Begin"
+        app.click(".begin-btn", "Begin")
         time.sleep(2.5)  # the Begin transition and the track's start
-        close = s.wait(lambda: s.find('button[title="Close"]'), 5)
-        if not close:
-            raise SystemExit("no Close button in the practice")
-        close.click()
+        app.click('button[title="Close"]')
         if not wait_for(lambda: not app.panel_visible(), 5):
             app.desk.key("ctrl+alt+shift+n")
             wait_for(lambda: not app.panel_visible(), 5)

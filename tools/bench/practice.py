@@ -20,12 +20,9 @@ def run_practice(app, timeout=150):
     screen after it, then hides the panel."""
     s = app.session
     app.open_by_shortcut()
-    begin = s.wait(lambda: s.find_text("button", "Begin"), 10)
-    if not begin:
-        raise SystemExit("no Begin button")
-    time.sleep(2)
+    time.sleep(2)  # the overlay's staggered entry ends with "Begin"
     t0 = time.monotonic()
-    begin.click()
+    app.click(".begin-btn", "Begin")
     done = wait_for(lambda: [r for r in app.sessions() if r.get("completed")], timeout, step=1)
     if not done:
         raise SystemExit(f"no completed practice after {timeout} s")

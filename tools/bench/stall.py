@@ -75,13 +75,10 @@ def round_of(app, probe, seconds):
     s = app.session
     s.execute(LARGEST_TRACK)
     app.open_by_shortcut()
-    begin = s.wait(lambda: s.find_text("button", "Begin"), 10)
-    if not begin:
-        raise SystemExit("no Begin button")
-    time.sleep(2)
+    time.sleep(2)  # the overlay's staggered entry ends with "Begin"
     app.watch.mark()
     since = time.monotonic()
-    begin.click()
+    app.click(".begin-btn", "Begin")
     fetched = wait_for(lambda: s.execute("return window.__trackFetched"), 20, step=0.1)
     time.sleep(max(0.0, seconds - (time.monotonic() - since)))
     summary = probe.summary(since)
