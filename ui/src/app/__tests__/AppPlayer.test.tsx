@@ -7,6 +7,9 @@ import { installMockBridge } from "../../testing/mockBridge";
 import { SteppedClock } from "../../testing/steppedClock";
 import App from "../App";
 
+// The scene has its own tests; here it would only slow thousands of frames down.
+vi.mock("../../player/sceneStep", () => ({ sceneStep: () => {} }));
+
 vi.mock("../../screens/soul/SoulScreen", () => ({ SoulScreen: () => <div>soul</div> }));
 
 const canvas = installFakeCanvas();

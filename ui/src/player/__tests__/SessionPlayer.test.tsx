@@ -3,6 +3,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { button, mountPlayer, type Mounted } from "./playerHarness";
 
 // Whole practices frame by frame: seconds of work when the suite runs in parallel.
+// The scene has its own tests; here it would only slow thousands of frames down.
+vi.mock("../sceneStep", () => ({ sceneStep: () => {} }));
+
 vi.setConfig({ testTimeout: 60_000 });
 
 let m: Mounted;
