@@ -20,7 +20,9 @@ PACKAGES=(
   # tests: virtual desktop, input, screenshots, browser
   xvfb xauth xdotool x11-utils trayer openbox dbus dbus-x11
   imagemagick chromium webkit2gtk-driver
-  python3 python3-gi python3-dbus gir1.2-glib-2.0 gir1.2-webkit2-4.1
+  python3 python3-gi python3-dbus gir1.2-glib-2.0
+  # packaging: the .deb's dependencies and its desktop entry
+  dpkg-dev desktop-file-utils gir1.2-webkit2-4.1
   # audio output for the web view's media backend (tests play into an ALSA null device)
   gstreamer1.0-alsa
   procps psmisc ca-certificates tzdata

@@ -1,0 +1,130 @@
+"""The installed layout and the Debian package: `cmake --install` and `cpack -G DEB` put the
+executable, its desktop entry and its icons in place; the package names its libraries; the
+program starts from its menu entry's Exec line on a virtual desktop.
+Usage (inside dbus-run-session): deb_test.py CMAKE CPACK BUILD_DIR ARTIFACT_DIR"""
+
+import glob
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from desktop import Desktop, wait_for  # noqa: E402
+from e2e import Pelune, expect  # noqa: E402
+
+DESKTOP_FILE = "usr/share/applications/com.pelune.breathing.desktop"
+ICONS = {size: f"usr/share/icons/hicolor/{size}x{size}/apps/com.pelune.breathing.png"
+         for size in (32, 128, 256)}
+EXPECTED = ["usr/bin/pelune", DESKTOP_FILE, *ICONS.values()]
+# The libraries the program links, by their Debian 12 package names.
+NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libnotify4", "libcurl4", "libx11-6", "libxss1",
+          "libbrotli1", "libuuid1"]
+
+
+def run(argv, **kw):
+    return subprocess.run(argv, check=True, capture_output=True, text=True, **kw)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    expect(head[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def desktop_entry(path):
+    entry = {}
+    with open(path) as f:
+        for line in f:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                entry[key] = value
+    return entry
+
+
+def check_tree(root, label):
+    for rel in EXPECTED:
+        expect(os.path.isfile(os.path.join(root, rel)), f"{label}: {rel} is missing")
+    expect(os.access(os.path.join(root, "usr/bin/pelune"), os.X_OK), f"{label}: not executable")
+    for size, rel in ICONS.items():
+        got = png_size(os.path.join(root, rel))
+        expect(got == (size, size), f"{label}: {rel} is {got}")
+
+
+def main(cmake, cpack, build, artifacts):
+    work = tempfile.mkdtemp(prefix="pelune-deb-")
+    try:
+        # cmake --install into a staging prefix.
+        staged = os.path.join(work, "staged")
+        run([cmake, "--install", build, "--prefix", os.path.join(staged, "usr")])
+        check_tree(staged, "cmake --install")
+
+        # The package, built from the same tree.
+        out = os.path.join(work, "out")
+        run([cpack, "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")])
+        debs = glob.glob(os.path.join(out, "*.deb"))
+        expect(len(debs) == 1, f"packages built: {debs}")
+        deb = debs[0]
+        os.makedirs(artifacts, exist_ok=True)
+        shutil.copy(deb, artifacts)
+        print(f"package: {os.path.basename(deb)}, {os.path.getsize(deb)} bytes")
+
+        fields = {f: run(["dpkg-deb", "-f", deb, f]).stdout.strip()
+                  for f in ("Package", "Version", "Architecture", "Depends", "Section")}
+        print("fields:", fields)
+        expect(fields["Package"] == "pelune" and fields["Version"] == "0.4.0", f"{fields}")
+        expect(fields["Architecture"] == "amd64", f"{fields}")
+        depends = [d.strip().split(" ")[0] for d in fields["Depends"].split(",")]
+        for lib in NEEDED:
+            expect(lib in depends, f"Depends lacks {lib}: {fields['Depends']}")
+
+        contents = run(["dpkg-deb", "-c", deb]).stdout
+        for rel in EXPECTED:
+            expect(f" ./{rel}\n" in contents + "\n", f"the package lacks {rel}")
+
+        root = os.path.join(work, "root")
+        run(["dpkg-deb", "-x", deb, root])
+        check_tree(root, "package")
+        desktop_file = os.path.join(root, DESKTOP_FILE)
+        validated = subprocess.run(["desktop-file-validate", desktop_file], capture_output=True,
+                                   text=True)
+        expect(validated.returncode == 0 and not validated.stdout.strip(),
+               f"desktop-file-validate: {validated.stdout}{validated.stderr}")
+        entry = desktop_entry(desktop_file)
+        expect(entry.get("Name") == "Pelune", f"entry {entry}")
+        expect(entry.get("StartupNotify") == "false", f"entry {entry}")
+        expect(entry.get("Icon") == "com.pelune.breathing", f"entry {entry}")
+        expect("Utility" in entry.get("Categories", "").split(";"), f"entry {entry}")
+
+        # Start it the way a menu does: the Exec line's program, found on PATH.
+        program = shlex.split(entry["Exec"])[0]
+        desk = Desktop(artifacts, "deb_start").start()
+        try:
+            desk.env["PATH"] = os.path.join(root, "usr/bin") + os.pathsep + desk.env["PATH"]
+            binary = shutil.which(program, path=desk.env["PATH"])
+            expect(binary == os.path.join(root, "usr/bin/pelune"), f"Exec resolves to {binary}")
+            app = Pelune(desk, binary).start()
+            try:
+                expect(wait_for(app.tray, 20), "the packaged program's tray icon did not appear")
+                expect(wait_for(app.panel_visible, 20), "the packaged program's panel did not show")
+                desk.screenshot("started")
+                expect(app.proc.poll() is None, f"it exited: {app.stderr()}")
+            finally:
+                app.stop()
+        finally:
+            desk.stop()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    try:
+        main(*sys.argv[1:5])
+    except AssertionError as e:
+        print(f"FAIL: {e}")
+        sys.exit(1)
+    print("ok")
