@@ -1,10 +1,9 @@
 """A small W3C WebDriver client (urllib only) for WebKitWebDriver driving the real pelune: the
 driver starts our own executable with "--automation", and the session's browsing context is the
-panel's web view."""
+panel's web view. Screenshots come from the panel's X window (real_panel.py): WebDriver's own
+screenshot waits for a composited frame, which the panel's software rendering never makes."""
 
-import base64
 import json
-import os
 import socket
 import subprocess
 import time
@@ -181,11 +180,3 @@ class Session:
             if value or time.monotonic() > end:
                 return value
             time.sleep(step)
-
-    def screenshot(self, path):
-        """The panel's web view as the page paints it (not the desktop)."""
-        png = base64.b64decode(self.call("GET", "/screenshot"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(png)
-        return path
