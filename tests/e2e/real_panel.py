@@ -337,6 +337,9 @@ def scenario_journey(desk, app):
     app.expect_text(".soul-version", f"Version {version}", "the version line")
     time.sleep(1)
     app.shot("second-run-soul")
+    app.session.execute("document.querySelector('.soul-version').scrollIntoView()")
+    time.sleep(0.3)
+    app.shot("second-run-soul-footer")
     expect(sum(t == "app_launched" for t in (e.get("type") for e in app.events())) == 2,
            "app_launched of both runs")
 
