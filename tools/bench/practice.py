@@ -26,7 +26,7 @@ def run_practice(app, timeout=150):
     done = wait_for(lambda: [r for r in app.sessions() if r.get("completed")], timeout, step=1)
     if not done:
         raise SystemExit(f"no completed practice after {timeout} s")
-    print(f"  practice {done[0].get('techniqueName', '?')} completed "
+    print(f"  practice {done[0].get('technique_name', '?')} completed "
           f"{time.monotonic() - t0:.0f} s after Begin")
     time.sleep(6)  # the closing sequence and the screen after it
     app.desk.key("ctrl+alt+shift+n")
