@@ -56,7 +56,8 @@ class Desktop:
         self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                     "--height", "32", "--transparent", "false", "--tint", "0x333333",
                     "--SetDockType", "true"])
-        if not wait_for(lambda: self.find(klass='"trayer"'), 10):
+        # On a busy machine the tray host takes well over ten seconds to map its window.
+        if not wait_for(lambda: self.find(klass='"trayer"'), 30):
             raise RuntimeError("trayer did not start")
         return self
 

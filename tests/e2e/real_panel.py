@@ -246,6 +246,7 @@ def scenario_practice(desk, app):
     # The first practice ever leads to the first-session screen.
     app.element(".pelune-aha", timeout=CLOSING_S + 6)
     expect(app.panel_visible(), "the panel hid after the practice")
+    time.sleep(1)  # its entry
     app.shot("first-session")
 
 
@@ -326,6 +327,7 @@ def scenario_journey(desk, app):
     app.click_tray()
     expect(wait_for(app.panel_visible, 5), "the tray did not show the panel")
     app.element(".info-overlay")
+    time.sleep(1.9)  # the overlay's staggered entry
     app.shot("second-run-overlay")
     app.click(".pelune-gear-btn")
     app.element(".pelune-soul")
