@@ -130,8 +130,26 @@ std::expected<void, std::string> append_line(const std::filesystem::path& path,
   line.reserve(record.size() + 1);
   line.append(record);
   line.push_back('\n');
-  const bool ok = write_all(fd, line);
+  std::size_t written = 0;
+  bool ok = true;
+  while (written < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
   const int err = errno;
+  if (!ok && written > 0) {
+    // A full disk can take part of the line; the stub would swallow the next record, so cut it
+    // off again unless another writer has appended since.
+    struct stat st {};
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(written) && ::fstat(fd, &st) == 0 && st.st_size == end)
+      (void)::ftruncate(fd, end - static_cast<off_t>(written));
+  }
   ::close(fd);
   if (!ok) return std::unexpected(os_error_text(err));
   return {};
