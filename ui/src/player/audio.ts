@@ -17,6 +17,9 @@ export interface MediaElement {
   currentTime: number;
   play(): Promise<void> | void;
   pause(): void;
+  /** With load(), drops the source: the engine frees the media pipeline and the track's data. */
+  removeAttribute(name: "src"): void;
+  load(): void;
 }
 
 export interface AudioClock {
@@ -121,6 +124,12 @@ export function createAudioController(deps: AudioDeps): AudioController {
   }
 
   function release() {
+    // A paused element keeps its decoder and the whole track alive until its source goes.
+    if (element) {
+      element.removeAttribute("src");
+      element.load();
+      element = null;
+    }
     if (url !== null) deps.revokeObjectURL(url);
     url = null;
   }

@@ -22,6 +22,13 @@ class FakeElement implements MediaElement {
   pause() {
     this.paused = true;
   }
+  sourceDropped = false;
+  removeAttribute(name: string) {
+    if (name === "src") this.sourceDropped = true;
+  }
+  load() {
+    if (!this.sourceDropped) throw new Error("load() with the source still set would reload it");
+  }
 }
 
 /** A hidden page's timers: every interval fires only about once a second. */
@@ -241,14 +248,17 @@ describe("the fades", () => {
     expect(t.el.paused).toBe(true);
   });
 
-  it("unmount lets go of the blob URL once the element stops", async () => {
+  it("unmount lets go of the element's source and the blob URL once the element stops", async () => {
     const t = await playing();
     t.clock.advance(80 * 18);
     t.audio.unmount();
     t.clock.advance(300);
     expect(t.urls.revoked).toEqual([]);
+    expect(t.el.sourceDropped).toBe(false);
     t.clock.advance(300);
     expect(t.urls.revoked).toEqual(["blob:pelune://localhost/1"]);
+    expect(t.el.sourceDropped).toBe(true);
+    expect(t.el.paused).toBe(true);
   });
 });
 

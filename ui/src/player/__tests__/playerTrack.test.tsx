@@ -22,6 +22,8 @@ class FakeAudio {
   pause() {
     this.paused = true;
   }
+  removeAttribute() {}
+  load() {}
 }
 
 let fetches: { url: string; answer: () => void }[];
