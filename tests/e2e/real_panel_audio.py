@@ -55,7 +55,7 @@ HTMLMediaElement.prototype.play = function () {
 """
 
 TRACK_STATE = """
-const a = window.__played[0];
+const a = window.__played[window.__played.length - 1];
 return a ? {t: a.currentTime, paused: a.paused, volume: a.volume, src: a.src,
             error: a.error && a.error.code} : null;
 """

@@ -20,7 +20,11 @@ export interface MediaElement {
   /** With load(), drops the source: the engine frees the media pipeline and the track's data. */
   removeAttribute(name: "src"): void;
   load(): void;
+  addEventListener(type: "error", listener: () => void): void;
 }
+
+/** Fresh elements tried after a load error, before the track is left silent. */
+const LOAD_RETRIES = 2;
 
 export interface AudioClock {
   now(): number;
@@ -169,18 +173,32 @@ export function createAudioController(deps: AudioDeps): AudioController {
       return;
     }
     url = deps.createObjectURL(blob);
-    const el = deps.createElement(url);
-    el.loop = true;
-    el.volume = 0;
-    el.muted = muted;
-    element = el;
-    if (!paused) play(el);
+    attach(url, 0, LOAD_RETRIES);
     const startedAt = clock.now();
     ramp = clock.setInterval(() => {
+      const el = element;
+      if (!el) return;
       const steps = Math.floor((clock.now() - startedAt) / 80);
       el.volume = Math.min(steps * 0.02, RAMP_TOP);
       if (el.volume >= RAMP_TOP) stopRamp();
     }, 80);
+  }
+
+  function attach(src: string, volume: number, retries: number) {
+    const el = deps.createElement(src);
+    el.loop = true;
+    el.volume = volume;
+    el.muted = muted;
+    el.addEventListener("error", () => {
+      // WebKit now and then fails a blob on a range request at its very end (media error 4);
+      // the same data plays on a fresh element.
+      if (el !== element || silenced || retries <= 0) return;
+      el.removeAttribute("src");
+      el.load();
+      attach(src, el.volume, retries - 1);
+    });
+    element = el;
+    if (!paused) play(el);
   }
 
   return {

@@ -29,6 +29,15 @@ class FakeElement implements MediaElement {
   load() {
     if (!this.sourceDropped) throw new Error("load() with the source still set would reload it");
   }
+  private onError: (() => void)[] = [];
+  addEventListener(type: string, listener: () => void) {
+    if (type === "error") this.onError.push(listener);
+  }
+  /** The engine failing to load the source. */
+  fail() {
+    this.paused = true;
+    this.onError.forEach((l) => l());
+  }
 }
 
 /** A hidden page's timers: every interval fires only about once a second. */
@@ -259,6 +268,42 @@ describe("the fades", () => {
     expect(t.urls.revoked).toEqual(["blob:pelune://localhost/1"]);
     expect(t.el.sourceDropped).toBe(true);
     expect(t.el.paused).toBe(true);
+  });
+});
+
+describe("a track that fails to load", () => {
+  it("is tried again on fresh elements from the same data, twice, at the volume it had", async () => {
+    const t = await playing();
+    t.clock.advance(80 * 5);
+    t.elements[0].fail();
+    expect(t.elements).toHaveLength(2);
+    expect(t.elements[0].sourceDropped).toBe(true);
+    const retry = t.elements[1];
+    expect([retry.src, retry.loop, retry.paused]).toEqual([t.urls.made[0], true, false]);
+    expect(retry.volume).toBeCloseTo(0.1);
+    t.clock.advance(80 * 13);
+    expect(retry.volume).toBeCloseTo(0.35);
+    retry.fail();
+    t.elements[2].fail();
+    expect(t.elements).toHaveLength(3);
+    expect(t.fetched).toHaveLength(1);
+  });
+
+  it("keeps mute and pause on the fresh element", async () => {
+    const t = await playing();
+    t.audio.toggleMute();
+    t.audio.pause();
+    t.el.fail();
+    expect([t.elements[1].muted, t.elements[1].paused]).toEqual([true, true]);
+    t.audio.resume();
+    expect(t.elements[1].paused).toBe(false);
+  });
+
+  it.each(["close", "unmount"] as const)("is not tried again after %s", async (act) => {
+    const t = await playing();
+    t.audio[act]();
+    t.el.fail();
+    expect(t.elements).toHaveLength(1);
   });
 });
 

@@ -24,6 +24,7 @@ class FakeAudio {
   }
   removeAttribute() {}
   load() {}
+  addEventListener() {}
 }
 
 let fetches: { url: string; answer: () => void }[];
