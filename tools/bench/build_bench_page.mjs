@@ -3,7 +3,7 @@
 // style sheet, so player_frame_panel.py can put it into the real panel's own page.
 //   node tools/bench/build_bench_page.mjs OUT_DIR
 import { createRequire } from "node:module";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { UI_DIR } from "../../ui/tests/browser/harness.mjs";
 
@@ -17,7 +17,8 @@ await build({
   logLevel: "warn",
   base: "./",
   build: {
-    outDir: process.argv[2],
+    // Vite resolves a relative outDir against its root; the caller means its own directory.
+    outDir: resolve(process.argv[2]),
     emptyOutDir: true,
     assetsInlineLimit: 100_000_000,
     modulePreload: false,
