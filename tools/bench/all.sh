@@ -42,8 +42,9 @@ printf '\n%-16s | %s\n' benchmark figure
 printf '%s\n' "-----------------+------------------------------------------------------------------"
 for entry in "${benches[@]}"; do
   name=${entry%%|*}
-  grep -E '( ms|ms/| fps| MB| % | s  )' "$logs/$name.log" \
-    | grep -vE '^(Gtk|Gdk|GStreamer|WebKit|dbus|\(|\*\*)' \
+  # A benchmark that printed no figure (it failed) leaves only its line under "failed".
+  { grep -E '( ms|ms/| fps| MB| % | s  )' "$logs/$name.log" || true; } \
+    | { grep -vE '^(Gtk|Gdk|GStreamer|WebKit|dbus|\(|\*\*)' || true; } \
     | sed -E 's/^ +//' | cut -c1-140 \
     | while IFS= read -r line; do printf '%-16s | %s\n' "$name" "$line"; done
 done
