@@ -1,14 +1,12 @@
 // Blur probe: the practice scene under the pre-start overlay, with the overlay's blur drawn one
 // of three ways (#none, #backdrop: backdrop-filter on the overlay, #filter: filter on the canvas).
 // After the run the page's title carries the figures as JSON.
-import { BREATHING_TECHNIQUES } from "../../../ui/src/catalogue";
 import type { PhaseType } from "../../../ui/src/catalogue/types";
+import { newPlayerState } from "../../../ui/src/player/newState";
 import type { PlayerState } from "../../../ui/src/player/state";
 import { drawBlur, makeBlurChain } from "../../../ui/src/scene/blur";
 import { drawScene } from "../../../ui/src/scene/draw";
 import { moveParticles } from "../../../ui/src/scene/motion";
-import { makeNoise2D } from "../../../ui/src/scene/noise";
-import { PARTICLE_COUNT, spawnParticle } from "../../../ui/src/scene/particles";
 
 const W = 460;
 const H = 640;
@@ -32,35 +30,14 @@ if (chain) {
   canvas.after(chain.shown);
 }
 
-const technique = BREATHING_TECHNIQUES[0];
+// Box Breath, already past its intro, on its inhale colour.
 const state: PlayerState = {
-  particles: Array.from({ length: PARTICLE_COUNT }, () => spawnParticle(W, H)),
-  noise: makeNoise2D(),
-  technique,
-  time: 0,
+  ...newPlayerState(W, H, 0, true),
   waiting: false,
-  paused: false,
   introTime: 3,
   introDone: true,
-  phaseIndex: 0,
-  phaseTime: 0,
-  round: 0,
-  promptIndex: 0,
-  promptTime: 0,
-  promptOpacity: 0,
-  leafX: W * 0.35,
-  leafY: H * 0.5,
-  leafOpacity: 0,
-  done: false,
-  doneTime: 0,
   bgColor: [230, 28, 12],
   targetBgColor: [230, 28, 12],
-  labelOpacity: 0,
-  nameOpacity: 0,
-  subtitleOpacity: 0,
-  shownLabel: "",
-  prevLabel: "",
-  labelT: 1,
 };
 
 const phases: PhaseType[] = ["inhale", "hold", "exhale", "hold"];
