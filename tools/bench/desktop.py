@@ -116,8 +116,7 @@ def main():
         if not shutil.which("workrave"):
             raise SystemExit("workrave is not installed: tools/deps.sh --bench")
         programs["workrave"] = ["workrave"]
-    with open("/proc/loadavg") as f:
-        print(f"load average at start: {' '.join(f.read().split()[:3])} ({os.cpu_count()} cores)")
+    proctree.print_load()
 
     desk = Desktop("/tmp", "bench").start()
     try:

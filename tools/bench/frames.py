@@ -111,8 +111,7 @@ def main():
     ap.add_argument("--policy", default=None, help="never (the program's own) or on-demand")
     ap.add_argument("--json", help="append the figures as one JSON line to this file")
     args = ap.parse_args()
-    with open("/proc/loadavg") as f:
-        print(f"load average at start: {' '.join(f.read().split()[:3])} ({os.cpu_count()} cores)")
+    proctree.print_load()
     desk = Desktop("/tmp", "frames").start()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
     if args.policy:

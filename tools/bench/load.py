@@ -132,8 +132,7 @@ def main():
     ap.add_argument("--toggles", type=int, default=1000)
     ap.add_argument("--practices", type=int, default=100)
     args = ap.parse_args()
-    with open("/proc/loadavg") as f:
-        print(f"load average at start: {' '.join(f.read().split()[:3])} ({os.cpu_count()} cores)")
+    proctree.print_load()
     desk = Desktop("/tmp", "load").start()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
     try:

@@ -14,6 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from desktop import Desktop, wait_for  # noqa: E402
+import proctree  # noqa: E402
 from real_panel import DrivenPelune  # noqa: E402
 
 INSERT = """
@@ -38,8 +39,7 @@ def main():
     args = ap.parse_args()
     css = open(glob.glob(os.path.join(args.page_dir, "assets", "*.css"))[0]).read()
     js = open(glob.glob(os.path.join(args.page_dir, "assets", "*.js"))[0]).read()
-    with open("/proc/loadavg") as f:
-        print(f"load average at start: {' '.join(f.read().split()[:3])} ({os.cpu_count()} cores)")
+    proctree.print_load()
     desk = Desktop("/tmp", "player-frame").start()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
     if args.policy:

@@ -6,6 +6,12 @@ import time
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
+def print_load():
+    """Every figure depends on what else runs: each benchmark says first how busy the machine is."""
+    with open("/proc/loadavg") as f:
+        print(f"load average at start: {' '.join(f.read().split()[:3])} ({os.cpu_count()} cores)")
+
+
 def tree(pid):
     pids, todo = [], [pid]
     while todo:

@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from desktop import Desktop, wait_for  # noqa: E402
+import proctree  # noqa: E402
 from real_panel import DrivenPelune  # noqa: E402
 from loop_probe import LoopProbe, describe  # noqa: E402
 
@@ -117,8 +118,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=8, help="measured from the click")
     ap.add_argument("--fetch-only", action="store_true", help="no practice, only the fetches")
     args = ap.parse_args()
-    with open("/proc/loadavg") as f:
-        print(f"load average at start: {' '.join(f.read().split()[:3])} ({os.cpu_count()} cores)")
+    proctree.print_load()
 
     desk = Desktop("/tmp", "stall").start()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
