@@ -21,12 +21,20 @@
 #include "backends/gtk/gtk_shell.h"
 #include "backends/gtk/url_launcher.h"
 #include "services.h"
+#include "telemetry/capture.h"
 #include "updater/update_check.h"
+
+#ifdef PELUNE_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace pelune {
 namespace {
 
 constexpr int EXIT_FATAL = 101;
+#ifdef PELUNE_LEAK_CHECK
+constexpr int EXIT_LEAKED = 23;  // LeakSanitizer's own exit code
+#endif
 constexpr std::size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -72,6 +80,7 @@ AppContext build_context_on_own_thread(const AssetTable& assets) {
 struct TestOptions {
   bool automation = false;
   bool accelerate_on_demand = false;
+  std::optional<CaptureSettings> capture;  // in place of the build-time analytics settings
 };
 
 int run(const TestOptions& options) {
@@ -144,6 +153,11 @@ int run(const TestOptions& options) {
   if (auto started = services.start(built); !started) {
     fatal("error while building Pelune: " + started.error());
   }
+  if (options.capture) {
+    CaptureTransport transport = *current_capture_transport();
+    transport.settings = *options.capture;
+    install_capture_transport(std::move(transport));
+  }
   app.emplace(App{**shell, services.notifier(), clock, state, services.updater_factory()});
 
   GtkShell& gtk = **shell;
@@ -165,7 +179,7 @@ int run(const TestOptions& options) {
 
   // Running: the shell makes the window "main", then calls setup once; later activations are
   // second launches.
-  const int code = gtk.run(
+  int code = gtk.run(
       [&] {
         return setup_app(*app, setup, state.situational, state.last_session_time,
                          state.snoozed_until);
@@ -173,6 +187,12 @@ int run(const TestOptions& options) {
       [&app] { on_second_instance(*app); });
   // The detached threads still use the shared values, the services and the shell: end the process
   // here instead of destroying them under those threads.
+#ifdef PELUNE_LEAK_CHECK
+  // _Exit skips LeakSanitizer's own check at exit: look for unreachable blocks here.
+  const bool leaked = __lsan_do_recoverable_leak_check() != 0;
+  std::fprintf(stderr, "leak check: %s\n", leaked ? "leaks found" : "no leaks");
+  if (leaked) code = EXIT_LEAKED;
+#endif
   std::fflush(nullptr);
   std::_Exit(code);
 }
@@ -187,12 +207,22 @@ int run(const TestOptions& options) {
 #include "loop_watch.h"
 
 // "--automation": WebKitWebDriver may drive the panel. For the benchmarks:
-// "--hardware-acceleration=on-demand" and "--loop-watch=MS" (loop_watch.h).
+// "--hardware-acceleration=on-demand" and "--loop-watch=MS" (loop_watch.h). For the fault tests:
+// "--analytics-origin=URL" and "--analytics-key=KEY" send captures to a server of their own.
 int main(int argc, char** argv) {
   pelune::TestOptions options;
   constexpr std::string_view LOOP_WATCH = "--loop-watch=";
+  constexpr std::string_view ANALYTICS_ORIGIN = "--analytics-origin=";
+  constexpr std::string_view ANALYTICS_KEY = "--analytics-key=";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
+    if (arg.starts_with(ANALYTICS_ORIGIN) || arg.starts_with(ANALYTICS_KEY)) {
+      if (!options.capture) options.capture = pelune::build_capture_settings();
+      if (arg.starts_with(ANALYTICS_ORIGIN))
+        options.capture->origin = arg.substr(ANALYTICS_ORIGIN.size());
+      else
+        options.capture->api_key = arg.substr(ANALYTICS_KEY.size());
+    }
     if (arg == "--automation") options.automation = true;
     if (arg == "--hardware-acceleration=on-demand") options.accelerate_on_demand = true;
     if (arg.starts_with(LOOP_WATCH))

@@ -66,6 +66,16 @@ class DrivenPelune(Pelune):
                 found.append(int(pid))
         return found
 
+    def program_pid(self):
+        for pid in self.pids():
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().startswith("pelune"):
+                        return pid
+            except OSError:
+                pass
+        raise AssertionError("the driver started no pelune")
+
     def stop(self):
         if self.session:
             self.session.close()
@@ -142,6 +152,21 @@ def invoke_ok(session, kind, name, args=None):
     answer = session.invoke(kind, name, args)
     expect("ok" in answer, f"{kind} {name} failed: {answer}")
     return answer["ok"]
+
+
+def start_and_close_practice(app):
+    """Shows the panel by the shortcut, presses "Begin", closes the practice once it runs and
+    leaves the panel hidden."""
+    app.desk.key("ctrl+alt+shift+n")
+    expect(wait_for(app.panel_visible, 5), "the panel did not show")
+    time.sleep(2)  # the overlay's staggered entry ends with "Begin"
+    app.click(".begin-btn", "Begin")
+    time.sleep(2.5)  # the Begin transition and the track's start
+    app.click('button[title="Close"]')
+    if not wait_for(lambda: not app.panel_visible(), 5):
+        app.desk.key("ctrl+alt+shift+n")
+        expect(wait_for(lambda: not app.panel_visible(), 5), "the panel stayed after Close")
+    time.sleep(0.4)
 
 
 def scenario_page(desk, app):

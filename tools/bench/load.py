@@ -15,7 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from desktop import Desktop, wait_for  # noqa: E402
-from real_panel import DrivenPelune  # noqa: E402
+from real_panel import DrivenPelune, start_and_close_practice  # noqa: E402
 import proctree  # noqa: E402
 from practice import program_pid  # noqa: E402
 
@@ -97,28 +97,13 @@ def toggles(app, pid, count, gap=0.3):
 
 
 def practices(app, pid, count):
-    s = app.session
-
-    def one():
-        app.desk.key("ctrl+alt+shift+n")
-        if not wait_for(app.panel_visible, 5):
-            raise SystemExit("the panel did not show")
-        time.sleep(2)  # the overlay's staggered entry ends with "Begin"
-        app.click(".begin-btn", "Begin")
-        time.sleep(2.5)  # the Begin transition and the track's start
-        app.click('button[title="Close"]')
-        if not wait_for(lambda: not app.panel_visible(), 5):
-            app.desk.key("ctrl+alt+shift+n")
-            wait_for(lambda: not app.panel_visible(), 5)
-        time.sleep(0.4)
-
     for _ in range(5):
-        one()
+        start_and_close_practice(app)
     time.sleep(3)
     start = snapshot(pid)
     t0 = time.monotonic()
     for _ in range(count):
-        one()
+        start_and_close_practice(app)
     time.sleep(5)
     end = snapshot(pid)
     growth(f"memory over {count} practices started and closed "

@@ -9,10 +9,7 @@ import proctree
 
 
 def program_pid(app):
-    for pid in app.pids():
-        if proctree.comm(pid).startswith("pelune"):
-            return pid
-    raise SystemExit("the driver started no pelune")
+    return app.program_pid()
 
 
 def run_practice(app, timeout=150):

@@ -1,0 +1,212 @@
+"""Faults and long loops in the real panel (the automation builds through WebKitWebDriver).
+Usage (inside dbus-run-session):  real_panel_faults.py BINARY ARTIFACT_DIR SCENARIO"""
+
+import os
+import socket
+import statistics
+import sys
+import threading
+import time
+
+from desktop import wait_for
+from e2e import expect, run_scenario
+from real_panel import DrivenPelune, invoke_ok, start_and_close_practice
+from webdriver import WebDriverError
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Bounded for the test suite; tools/bench/load.py runs the full loops for the figures.
+LEAK_TOGGLES = 200
+LEAK_PRACTICES = 10
+TOGGLE_GAP_S = 0.3  # past the 250 ms re-show guard
+LEAK_OPTIONS = ":".join([
+    f"suppressions={os.path.join(HERE, 'lsan.supp')}",
+    "print_suppressions=0",
+    # Each allocation's three innermost callers (six frames less the sanitizer's own two), found
+    # through the unwind tables: the libraries keep no frame pointers, and a deeper stack would
+    # reach a library from any code.
+    "fast_unwind_on_malloc=0",
+    "malloc_context_size=6",
+] + os.environ.get("EXTRA_LSAN", "").split(",")[:0] + [
+])
+
+
+def comm(pid, tid=None):
+    path = f"/proc/{pid}/task/{tid}/comm" if tid else f"/proc/{pid}/comm"
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def quit_and_wait(app, pid, timeout=60):
+    app.choose_menu_entry(4)  # "Quit Pelune"
+    expect(wait_for(lambda: not os.path.exists(f"/proc/{pid}"), timeout, step=0.2),
+           f"Pelune did not quit within {timeout} s")
+
+
+def scenario_leak_check(desk, app):
+    """Panel showings and practices started and closed leave no heap block behind that nothing
+    points to: the LeakSanitizer build checks its heap when it quits."""
+    desk.env["LSAN_OPTIONS"] = LEAK_OPTIONS
+    app.start_onboarded()
+    pid = app.program_pid()
+    began = time.monotonic()
+    for i in range(LEAK_TOGGLES):
+        showing = i % 2 == 0
+        app.desk.key("ctrl+alt+shift+n")
+        expect(wait_for(lambda: app.panel_visible() == showing, 5),
+               f"toggle {i + 1} did not {'show' if showing else 'hide'} the panel")
+        time.sleep(TOGGLE_GAP_S)
+    toggled = time.monotonic()
+    for _ in range(LEAK_PRACTICES):
+        start_and_close_practice(app)
+    practised = time.monotonic()
+    quit_and_wait(app, pid)
+    log = app.stderr()
+    expect("leak check: no leaks" in log and "ERROR: LeakSanitizer" not in log,
+           "the leak check at quit failed:\n" + log[-20000:])
+    print(f"{LEAK_TOGGLES} toggles in {toggled - began:.0f} s, {LEAK_PRACTICES} practices in "
+          f"{practised - toggled:.0f} s, then no leaks at quit")
+
+
+class SilentServer:
+    """Accepts every connection on 127.0.0.1, reads what arrives and never answers. Notes for each
+    connection when it came, its first bytes and when the client gave up on it."""
+
+    def __init__(self):
+        self.sock = socket.create_server(("127.0.0.1", 0), backlog=32)
+        self.port = self.sock.getsockname()[1]
+        self.lock = threading.Lock()
+        self.connections = []
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            conn, _ = self.sock.accept()
+            seen = {"accepted": time.monotonic(), "first": b"", "closed": None}
+            with self.lock:
+                self.connections.append(seen)
+            threading.Thread(target=self.hold, args=(conn, seen), daemon=True).start()
+
+    def hold(self, conn, seen):
+        with conn:
+            while True:
+                try:
+                    data = conn.recv(65536)
+                except OSError:
+                    data = b""
+                if not data:
+                    break
+                seen["first"] = seen["first"] or data
+        seen["closed"] = time.monotonic()
+
+    def seen(self):
+        with self.lock:
+            return [dict(c) for c in self.connections]
+
+
+CAPTURE_LIMIT_S = 10  # the sender's limit for one whole request
+CAPTURES = 3
+TEST_KEY = "phc_0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH"
+
+
+def record_session(app, n):
+    invoke_ok(app.session, "invoke", "record_session", {
+        "sessionId": f"silent-{n}", "startedAt": "2026-01-05T10:00:00+00:00",
+        "techniqueName": "Box Breath", "techniqueKind": "breathing",
+        "intendedDurationSec": 64, "actualDurationSec": 64, "completed": True})
+
+
+ROUND_TRIPS = """
+const [count] = arguments;
+const done = arguments[arguments.length - 1];
+const post = window.webkit.messageHandlers.pelune;
+(async () => {
+  const times = [];
+  for (let i = 0; i < count; i++) {
+    const t0 = performance.now();
+    await post.postMessage({kind: 'invoke', name: 'get_situational_snapshot', args: {}});
+    times.push(performance.now() - t0);
+  }
+  return times;
+})().then(done, (e) => done('failed: ' + e));
+"""
+
+
+def scenario_analytics_unanswered(desk, app):
+    """Captures to an analytics origin that accepts and never answers: each sender thread gives
+    up after the request's limit and ends, while the panel goes on answering at once."""
+    server = SilentServer()
+    app.extra_args = [f"--analytics-origin=https://127.0.0.1:{server.port}",
+                      f"--analytics-key={TEST_KEY}"]
+    app.start_onboarded()
+    pid = app.program_pid()
+    main_comm = comm(pid)
+
+    def senders_by_name():
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            return set()
+        # A thread started with std::thread carries the name of the thread that started it.
+        return {t for t in tids if t != str(pid) and comm(pid, t) == main_comm}
+
+    time.sleep(2)
+    before = senders_by_name()  # the reminder and sampler threads
+    invoke_ok(app.session, "invoke", "set_analytics_consent", {"granted": True})
+    triggered = time.monotonic()
+    for n in range(CAPTURES):
+        record_session(app, n)
+    expect(wait_for(lambda: len(server.seen()) == CAPTURES, 5),
+           f"connections to the silent origin: {server.seen()}")
+
+    # While every sender waits: round trips through the real page, and a showing of the panel.
+    app.session.set_timeouts(script_ms=60000)
+    times = app.session.execute_async(ROUND_TRIPS, 300)
+    expect(not isinstance(times, str), f"round trips: {times}")
+    app.desk.key("ctrl+alt+shift+n")
+    expect(wait_for(app.panel_visible, 3), "the panel did not show while the senders waited")
+    app.shot("shown-while-senders-wait")
+    busy_until = time.monotonic()
+    expect(all(c["closed"] is None for c in server.seen()),
+           f"a sender gave up before the panel was tried: {server.seen()}")
+    median, slowest = statistics.median(times), max(times)
+    # A request on the main thread would hold a call for the sender's whole limit.
+    expect(slowest < 1000 and median < 50,
+           f"round trips while the senders wait: median {median:.2f} ms, slowest {slowest:.0f} ms")
+
+    # Every sender thread over time, until they are gone.
+    trace = []
+    while time.monotonic() - triggered < CAPTURE_LIMIT_S + 8:
+        alive = senders_by_name() - before
+        trace.append((time.monotonic() - triggered, len(alive)))
+        if not alive and all(c["closed"] for c in server.seen()):
+            break
+        time.sleep(0.1)
+    peak = max(n for _, n in trace)
+    ended = next((t for t, n in trace if n == 0), None)
+    print("sender threads over time: " + ", ".join(
+        f"{t:.1f} s: {n}" for t, n in trace[::10] + trace[-1:]))
+    expect(peak >= CAPTURES, f"{peak} sender threads seen for {CAPTURES} captures: {trace}")
+    expect(ended is not None and ended <= CAPTURE_LIMIT_S + 2,
+           f"sender threads still running {trace[-1][0]:.1f} s after the captures: {trace}")
+    for c in server.seen():
+        held = c["closed"] - c["accepted"] if c["closed"] else None
+        expect(c["first"][:1] == b"\x16", f"not a TLS handshake: {c['first'][:16]!r}")
+        expect(held is not None and CAPTURE_LIMIT_S - 1 <= held <= CAPTURE_LIMIT_S + 1.5,
+               f"a sender held its connection for {held} s")
+
+    # Still the same process, still answering.
+    expect(app.program_pid() == pid, "Pelune restarted")
+    expect(invoke_ok(app.session, "invoke", "analytics_consent_status") is True, "consent")
+    print(f"round trips while {CAPTURES} senders waited: median {median:.2f} ms, slowest "
+          f"{slowest:.1f} ms ({len(times)} calls, {busy_until - triggered:.1f} s after the "
+          f"captures); sender threads all ended {ended:.1f} s after the captures")
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenario({name[len("scenario_"):]: fn for name, fn in globals().items()
+                           if name.startswith("scenario_")}, DrivenPelune,
+                          (AssertionError, WebDriverError, OSError)))
