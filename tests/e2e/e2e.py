@@ -219,14 +219,21 @@ def trust_only_here(desk):
     return cert, key
 
 
-def scenario_update_notice(desk, app):
-    """The check 5 s after start announces the newer version of a local HTTPS feed."""
+RELEASE = {"version": "v0.5.0", "notes": " \n", "pub_date": "2026-01-01T00:00:00Z",
+           "platforms": {"linux-x86_64": {"url": "https://localhost/pelune.tar.gz",
+                                           "signature": "c2ln"}}}
+NO_NOTES_BODY = "Open Pelune to install. (Auto-update from a toast is coming soon.)"
+
+
+def local_feed(desk, feed, delays=()):
+    """The feed on localhost (its answers delayed by `delays`, in seconds, one per request) and a
+    notification server. Answers a function that reads the notices shown so far."""
     cert, key = trust_only_here(desk)
-    feed = {"version": "v0.5.0", "notes": " \n", "pub_date": "2026-01-01T00:00:00Z",
-            "platforms": {"linux-x86_64": {"url": "https://localhost/pelune.tar.gz",
-                                            "signature": "c2ln"}}}
-    server = desk.spawn([sys.executable, os.path.join(os.path.dirname(__file__), "update_feed.py"),
-                         cert, key, json.dumps(feed), str(UPDATE_FEED_PORT)], stdout=subprocess.PIPE)
+    argv = [sys.executable, os.path.join(os.path.dirname(__file__), "update_feed.py"),
+            cert, key, json.dumps(feed), str(UPDATE_FEED_PORT)]
+    if delays:
+        argv.append(",".join(str(d) for d in delays))
+    server = desk.spawn(argv, stdout=subprocess.PIPE)
     expect(server.stdout.readline().strip() == b"ready", "the feed did not start")
     notices = os.path.join(desk.root, "notices.jsonl")
     # Debian's interpreter: python3-dbus and python3-gi are installed for it.
@@ -236,8 +243,6 @@ def scenario_update_notice(desk, app):
                            notices, "body"])
     expect(wait_for(lambda: os.path.exists(notices + ".ready"), 10),
            "the notification server did not start")
-    app.mark_onboarded()
-    app.start()
 
     def shown():
         try:
@@ -245,10 +250,80 @@ def scenario_update_notice(desk, app):
                 return [json.loads(line) for line in f if line.strip()]
         except FileNotFoundError:
             return []
+    return shown
+
+
+def scenario_update_notice(desk, app):
+    """The check 5 s after start announces the newer version of a local HTTPS feed."""
+    shown = local_feed(desk, RELEASE)
+    app.mark_onboarded()
+    app.start()
     got = wait_for(shown, 30, step=0.2)
     expect(got == [{"app_name": "Pelune", "summary": "Pelune 0.5.0 is available",
-                    "body": "Open Pelune to install. (Auto-update from a toast is coming soon.)"}],
+                    "body": NO_NOTES_BODY}],
            f"notices {got}, stderr {app.stderr()!r}")
+
+
+UPDATE_LIMIT_S = 10  # the updater's limit for one whole request
+CHECK_AFTER_START_S = 5
+
+
+def scenario_update_slow(desk, app):
+    """A feed that answers late: past the request's limit the check fails with its stderr line (and
+    the notice for a check from the tray), within it the offer is announced; the panel goes on
+    showing and hiding while a check waits."""
+    slow, late = 4, UPDATE_LIMIT_S + 4
+    shown = local_feed(desk, dict(RELEASE, notes="Gentler reminders."), delays=(late, slow, late))
+    app.mark_onboarded()
+    app.start()
+    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+
+    def failures():
+        return [l for l in app.stderr().splitlines() if l.startswith("update check failed: ")]
+
+    def toggle_while_waiting(label):
+        for showing in (True, False):
+            desk.key("ctrl+alt+shift+n")
+            expect(wait_for(lambda: app.panel_visible() == showing, 2),
+                   f"{label}: the panel did not {'show' if showing else 'hide'} within 2 s")
+            if showing:
+                desk.screenshot(f"{label}-shown")
+            time.sleep(0.3)  # past the re-show guard
+
+    # The check after start waits past its limit: silence but for the stderr line.
+    time.sleep(CHECK_AFTER_START_S + 1)
+    toggle_while_waiting("after-start-check")
+    expect(wait_for(failures, UPDATE_LIMIT_S + 10, step=0.2), f"stderr {app.stderr()!r}")
+    expect("timed out" in failures()[0], f"the failed check's line: {failures()[0]!r}")
+    expect(shown() == [], f"the check after start showed {shown()}")
+
+    # From the tray, slow but within the limit: the offer, after the delay.
+    app.choose_menu_entry(3)  # "Check for Updates…"
+    asked = time.monotonic()
+    toggle_while_waiting("slow-tray-check")
+    got = wait_for(shown, slow + UPDATE_LIMIT_S, step=0.2)
+    waited = time.monotonic() - asked
+    expect(got == [{"app_name": "Pelune", "summary": "Pelune 0.5.0 is available",
+                    "body": "Gentler reminders."}], f"notices {got}")
+    expect(waited >= slow - 0.5, f"the offer came {waited:.1f} s after the tray's check")
+    expect(len(failures()) == 1, f"stderr {app.stderr()!r}")
+
+    # From the tray, past the limit: the stderr line and the failure notice.
+    app.choose_menu_entry(3)
+    asked = time.monotonic()
+    toggle_while_waiting("late-tray-check")
+    expect(wait_for(lambda: len(shown()) == 2, UPDATE_LIMIT_S + 10, step=0.2),
+           f"notices {shown()}, stderr {app.stderr()!r}")
+    waited = time.monotonic() - asked
+    expect(shown()[1] == {"app_name": "Pelune", "summary": "Could not check for updates.",
+                          "body": "Check your internet connection and try again."},
+           f"notices {shown()}")
+    expect(UPDATE_LIMIT_S - 1 <= waited <= UPDATE_LIMIT_S + 5,
+           f"the failure came {waited:.1f} s after the tray's check")
+    expect(len(failures()) == 2 and "timed out" in failures()[1], f"stderr {app.stderr()!r}")
+    expect(app.proc.poll() is None, "Pelune ended")
+    print(f"offer {slow} s late shown after the delay; checks {late} s late failed after "
+          f"{waited:.1f} s: {failures()[1]!r}")
 
 
 def run_scenario(scenarios, make_app, failures=(AssertionError,)):
