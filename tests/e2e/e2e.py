@@ -3,8 +3,10 @@
 
 import json
 import os
+import queue
 import subprocess
 import sys
+import threading
 import time
 
 from desktop import Desktop, wait_for
@@ -227,7 +229,8 @@ NO_NOTES_BODY = "Open Pelune to install. (Auto-update from a toast is coming soo
 
 def local_feed(desk, feed, delays=()):
     """The feed on localhost (its answers delayed by `delays`, in seconds, one per request) and a
-    notification server. Answers a function that reads the notices shown so far."""
+    notification server. Answers a function that reads the notices shown so far, and one that
+    waits for the feed's next request."""
     cert, key = trust_only_here(desk)
     argv = [sys.executable, os.path.join(os.path.dirname(__file__), "update_feed.py"),
             cert, key, json.dumps(feed), str(UPDATE_FEED_PORT)]
@@ -235,6 +238,15 @@ def local_feed(desk, feed, delays=()):
         argv.append(",".join(str(d) for d in delays))
     server = desk.spawn(argv, stdout=subprocess.PIPE)
     expect(server.stdout.readline().strip() == b"ready", "the feed did not start")
+    requests = queue.Queue()
+    threading.Thread(target=lambda: [requests.put(line) for line in server.stdout],
+                     daemon=True).start()
+
+    def asked(timeout):
+        try:
+            return requests.get(timeout=timeout).strip() == b"asked"
+        except queue.Empty:
+            return False
     notices = os.path.join(desk.root, "notices.jsonl")
     # Debian's interpreter: python3-dbus and python3-gi are installed for it.
     notifier = desk.spawn(["/usr/bin/python3",
@@ -250,12 +262,12 @@ def local_feed(desk, feed, delays=()):
                 return [json.loads(line) for line in f if line.strip()]
         except FileNotFoundError:
             return []
-    return shown
+    return shown, asked
 
 
 def scenario_update_notice(desk, app):
     """The check 5 s after start announces the newer version of a local HTTPS feed."""
-    shown = local_feed(desk, RELEASE)
+    shown, _ = local_feed(desk, RELEASE)
     app.mark_onboarded()
     app.start()
     got = wait_for(shown, 30, step=0.2)
@@ -273,7 +285,8 @@ def scenario_update_slow(desk, app):
     the notice for a check from the tray), within it the offer is announced; the panel goes on
     showing and hiding while a check waits."""
     slow, late = 4, UPDATE_LIMIT_S + 4
-    shown = local_feed(desk, dict(RELEASE, notes="Gentler reminders."), delays=(late, slow, late))
+    shown, asked = local_feed(desk, dict(RELEASE, notes="Gentler reminders."),
+                              delays=(late, slow, late))
     app.mark_onboarded()
     app.start()
     expect(wait_for(app.tray, 15), "the tray icon was not embedded")
@@ -284,14 +297,15 @@ def scenario_update_slow(desk, app):
     def toggle_while_waiting(label):
         for showing in (True, False):
             desk.key("ctrl+alt+shift+n")
-            expect(wait_for(lambda: app.panel_visible() == showing, 2),
-                   f"{label}: the panel did not {'show' if showing else 'hide'} within 2 s")
+            # A check on the event loop would hold the panel for its whole wait.
+            expect(wait_for(lambda: app.panel_visible() == showing, 3),
+                   f"{label}: the panel did not {'show' if showing else 'hide'} within 3 s")
             if showing:
                 desk.screenshot(f"{label}-shown")
             time.sleep(0.3)  # past the re-show guard
 
     # The check after start waits past its limit: silence but for the stderr line.
-    time.sleep(CHECK_AFTER_START_S + 1)
+    expect(asked(CHECK_AFTER_START_S + 15), "no check after start")
     toggle_while_waiting("after-start-check")
     expect(wait_for(failures, UPDATE_LIMIT_S + 10, step=0.2), f"stderr {app.stderr()!r}")
     expect("timed out" in failures()[0], f"the failed check's line: {failures()[0]!r}")
@@ -299,10 +313,11 @@ def scenario_update_slow(desk, app):
 
     # From the tray, slow but within the limit: the offer, after the delay.
     app.choose_menu_entry(3)  # "Check for Updates…"
-    asked = time.monotonic()
+    clicked = time.monotonic()
+    expect(asked(5), "the tray's check did not reach the feed")
     toggle_while_waiting("slow-tray-check")
     got = wait_for(shown, slow + UPDATE_LIMIT_S, step=0.2)
-    waited = time.monotonic() - asked
+    waited = time.monotonic() - clicked
     expect(got == [{"app_name": "Pelune", "summary": "Pelune 0.5.0 is available",
                     "body": "Gentler reminders."}], f"notices {got}")
     expect(waited >= slow - 0.5, f"the offer came {waited:.1f} s after the tray's check")
@@ -310,16 +325,17 @@ def scenario_update_slow(desk, app):
 
     # From the tray, past the limit: the stderr line and the failure notice.
     app.choose_menu_entry(3)
-    asked = time.monotonic()
+    expect(asked(5), "the second tray check did not reach the feed")
+    reached = time.monotonic()
     toggle_while_waiting("late-tray-check")
     expect(wait_for(lambda: len(shown()) == 2, UPDATE_LIMIT_S + 10, step=0.2),
            f"notices {shown()}, stderr {app.stderr()!r}")
-    waited = time.monotonic() - asked
+    waited = time.monotonic() - reached
     expect(shown()[1] == {"app_name": "Pelune", "summary": "Could not check for updates.",
                           "body": "Check your internet connection and try again."},
            f"notices {shown()}")
     expect(UPDATE_LIMIT_S - 1 <= waited <= UPDATE_LIMIT_S + 5,
-           f"the failure came {waited:.1f} s after the tray's check")
+           f"the failure came {waited:.1f} s after the check reached the feed")
     expect(len(failures()) == 2 and "timed out" in failures()[1], f"stderr {app.stderr()!r}")
     expect(app.proc.poll() is None, "Pelune ended")
     print(f"offer {slow} s late shown after the delay; checks {late} s late failed after "

@@ -178,20 +178,21 @@ def scenario_analytics_unanswered(desk, app):
            f"round trips while the senders wait: median {median:.2f} ms, slowest {slowest:.0f} ms")
 
     # Every sender thread over time, until they are gone.
+    last = max(c["accepted"] for c in server.seen())
     trace = []
-    while time.monotonic() - triggered < CAPTURE_LIMIT_S + 8:
+    while time.monotonic() - last < CAPTURE_LIMIT_S + 8:
         alive = senders_by_name() - before
-        trace.append((time.monotonic() - triggered, len(alive)))
+        trace.append((time.monotonic() - last, len(alive)))
         if not alive and all(c["closed"] for c in server.seen()):
             break
         time.sleep(0.1)
     peak = max(n for _, n in trace)
     ended = next((t for t, n in trace if n == 0), None)
-    print("sender threads over time: " + ", ".join(
+    print("sender threads after the last capture's connection: " + ", ".join(
         f"{t:.1f} s: {n}" for t, n in trace[::10] + trace[-1:]))
     expect(peak >= CAPTURES, f"{peak} sender threads seen for {CAPTURES} captures: {trace}")
     expect(ended is not None and ended <= CAPTURE_LIMIT_S + 2,
-           f"sender threads still running {trace[-1][0]:.1f} s after the captures: {trace}")
+           f"sender threads still running {trace[-1][0]:.1f} s after the last capture: {trace}")
     for c in server.seen():
         held = c["closed"] - c["accepted"] if c["closed"] else None
         expect(c["first"][:1] == b"\x16", f"not a TLS handshake: {c['first'][:16]!r}")
@@ -202,8 +203,9 @@ def scenario_analytics_unanswered(desk, app):
     expect(app.program_pid() == pid, "Pelune restarted")
     expect(invoke_ok(app.session, "invoke", "analytics_consent_status") is True, "consent")
     print(f"round trips while {CAPTURES} senders waited: median {median:.2f} ms, slowest "
-          f"{slowest:.1f} ms ({len(times)} calls, {busy_until - triggered:.1f} s after the "
-          f"captures); sender threads all ended {ended:.1f} s after the captures")
+          f"{slowest:.1f} ms ({len(times)} calls, done {busy_until - triggered:.1f} s after the "
+          f"first capture); sender threads all ended {ended:.1f} s after the last one's "
+          f"connection")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """An HTTPS release feed on 127.0.0.1: serves the JSON document in argv[3] at /latest.json with
-the certificate argv[1] and key argv[2] on port argv[4]; prints "ready". argv[5], when given, holds
-the delays in seconds (comma-separated) before the answers to the first requests."""
+the certificate argv[1] and key argv[2] on port argv[4]; prints "ready", then "asked" as each request
+arrives. argv[5], when given, holds the delays in seconds (comma-separated) before the answers to
+the first requests."""
 
 import http.server
 import ssl
@@ -20,6 +21,7 @@ class Feed(http.server.BaseHTTPRequestHandler):
             return
         with delays_lock:
             delay = delays.pop(0) if delays else 0
+            print("asked", flush=True)
         time.sleep(delay)
         body = document.encode()
         try:

@@ -45,16 +45,22 @@ def web_process(pid):
 
 def snapshot(pid):
     m = proctree.memory(pid)
-    return {"uss": m["uss"], "pss": m["pss"], "web_uss": web_process(pid)}
+    # The tree's first row is the program itself: the native side.
+    return {"uss": m["uss"], "pss": m["pss"], "web_uss": web_process(pid),
+            "own_uss": m["rows"][0][1]}
 
 
-def growth(label, start, end):
+def growth(label, start, end, count=None):
     def pct(key):
         return 100 * (end[key] - start[key]) / start[key] if start[key] else 0
     print(f"  {label}: tree USS {start['uss']:.1f} -> {end['uss']:.1f} MB ({pct('uss'):+.1f} %), "
           f"PSS {start['pss']:.1f} -> {end['pss']:.1f} MB ({pct('pss'):+.1f} %), "
           f"web process USS {start['web_uss']:.1f} -> {end['web_uss']:.1f} MB "
           f"({pct('web_uss'):+.1f} %)")
+    each = (f", {1024 * (end['own_uss'] - start['own_uss']) / count:+.1f} KB each"
+            if count else "")
+    print(f"  {label}, the program alone: USS {start['own_uss']:.1f} -> {end['own_uss']:.1f} MB "
+          f"({pct('own_uss'):+.1f} %{each})")
 
 
 def bridge_calls(app, pid, total, name="get_situational_snapshot", batch=100):
@@ -93,7 +99,7 @@ def toggles(app, pid, count, gap=0.3):
         app.desk.key("ctrl+alt+shift+n")
     time.sleep(3)
     end = snapshot(pid)
-    growth(f"memory over {count} panel toggles", start, end)
+    growth(f"memory over {count} panel toggles", start, end, count)
 
 
 def practices(app, pid, count):
@@ -107,7 +113,7 @@ def practices(app, pid, count):
     time.sleep(5)
     end = snapshot(pid)
     growth(f"memory over {count} practices started and closed "
-           f"({time.monotonic() - t0:.0f} s)", start, end)
+           f"({time.monotonic() - t0:.0f} s)", start, end, count)
 
 
 def main():
