@@ -8,6 +8,12 @@
 
 #ifdef PELUNE_HAVE_EMBEDDED_ASSETS
 #include <brotli/decode.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdint>
 
 #include "assets/embedded_asset_table.h"
 #endif
@@ -276,6 +282,30 @@ TEST(BrotliReader, CorruptOrTruncatedStreamsAreErrors) {
   auto bytes = one.read(*one.find("/"));
   ASSERT_FALSE(bytes.has_value());
   EXPECT_NE(bytes.error().find("decodes past"), std::string::npos) << bytes.error();
+}
+
+// Every block is usable over its whole length; a large one is gone from the address space once
+// freed, so a served track's ring buffer leaves nothing behind in an allocator's arena.
+TEST(BrotliDecoderAllocator, LargeBlocksAreUnmappedWhenFreed) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, DECODER_MAPPING_MIN - 1,
+                           DECODER_MAPPING_MIN, std::size_t{16} << 20}) {
+    auto* block = static_cast<std::uint8_t*>(decoder_alloc(nullptr, size));
+    ASSERT_NE(block, nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u) << size;
+    std::memset(block, 0xa5, size);  // past its end, AddressSanitizer or the page table objects
+    if (size > 0) {
+      EXPECT_EQ(block[size - 1], 0xa5) << size;
+    }
+    const auto last_page = (reinterpret_cast<std::uintptr_t>(block) + size) / page * page;
+    decoder_free(nullptr, block);
+    if (size < DECODER_MAPPING_MIN) continue;
+    unsigned char resident = 0;
+    errno = 0;
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(last_page), page, &resident), -1) << size;
+    EXPECT_EQ(errno, ENOMEM) << size << ": the block's last page is still mapped";
+  }
+  decoder_free(nullptr, nullptr);  // as free(): nothing to do
 }
 
 #endif

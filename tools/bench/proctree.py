@@ -82,3 +82,41 @@ def idle_cpu(pid, seconds):
     wall = time.monotonic() - t0
     used = sum(cpu_ticks(p) - before.get(p, 0) for p in tree(pid))
     return 100 * used / CLK_TCK / wall, wall
+
+
+def _kind(name):
+    """The sort of a mapping from its smaps header's path column."""
+    if name == "[heap]":
+        return "heap"
+    if name.startswith("/memfd:") or name.startswith("/dev/shm") or "(deleted)" in name:
+        return "shared"
+    if name.startswith("/"):
+        return "file"
+    if name.startswith("[stack"):
+        return "stack"
+    return "anon" if not name else "other"
+
+
+def breakdown(pid):
+    """Private memory (MB) of one process by the sort of mapping: heap, anon, file, shared..."""
+    kinds = {}
+    kind = "anon"
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                head = line.split(None, 5)
+                if "-" in head[0] and not head[0].endswith(":"):
+                    kind = _kind(head[5].strip() if len(head) > 5 else "")
+                elif head[0] in ("Private_Clean:", "Private_Dirty:"):
+                    kinds[kind] = kinds.get(kind, 0) + int(head[1]) / 1024
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return kinds
+
+
+def print_breakdown(pid):
+    for p in tree(pid):
+        kinds = breakdown(p)
+        parts = ", ".join(f"{k} {v:.1f}" for k, v in sorted(kinds.items(), key=lambda kv: -kv[1])
+                          if v >= 0.1)
+        print(f"      {comm(p):<24} private MB: {parts}")

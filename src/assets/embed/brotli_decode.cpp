@@ -1,4 +1,8 @@
 #include <brotli/decode.h>
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "assets/embedded_asset_table.h"
 
@@ -6,11 +10,15 @@ namespace pelune {
 
 namespace {
 
+// Room before each block for the length of its mapping (0: the block came from malloc), kept at
+// the alignment malloc gives.
+constexpr std::size_t HEADER = 16;
+
 class BrotliReader final : public AssetReader {
  public:
   explicit BrotliReader(const Asset& asset)
       : key_(asset.key),
-        state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)),
+        state_(BrotliDecoderCreateInstance(decoder_alloc, decoder_free, nullptr)),
         next_in_(asset.stored.data()),
         avail_in_(asset.stored.size()) {}
   ~BrotliReader() override {
@@ -49,6 +57,33 @@ class BrotliReader final : public AssetReader {
 };
 
 }  // namespace
+
+void* decoder_alloc(void*, std::size_t size) {
+  if (size > SIZE_MAX - HEADER) return nullptr;
+  std::size_t mapped = 0;
+  void* base;
+  if (size >= DECODER_MAPPING_MIN) {
+    mapped = size + HEADER;
+    base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+  } else {
+    base = std::malloc(size + HEADER);
+    if (!base) return nullptr;
+  }
+  std::memcpy(base, &mapped, sizeof mapped);
+  return static_cast<std::uint8_t*>(base) + HEADER;
+}
+
+void decoder_free(void*, void* address) {
+  if (!address) return;
+  void* base = static_cast<std::uint8_t*>(address) - HEADER;
+  std::size_t mapped;
+  std::memcpy(&mapped, base, sizeof mapped);
+  if (mapped)
+    munmap(base, mapped);
+  else
+    std::free(base);
+}
 
 std::unique_ptr<AssetReader> open_brotli_reader(const Asset& asset) {
   return std::make_unique<BrotliReader>(asset);

@@ -1,5 +1,8 @@
 #include "assets/embedded_asset_table.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace pelune {
@@ -13,6 +16,42 @@ struct EmbeddedEntry {
   std::uint64_t stored_size;
   std::uint64_t size;
 };
+
+// The stored bytes are the executable's own read-only pages. Once an entry has been read to its
+// end they are handed back, so a served track does not stay in memory as long as the program
+// runs; a later read brings them in again from the file.
+class PagedOutReader final : public AssetReader {
+ public:
+  explicit PagedOutReader(const Asset& asset)
+      : stored_(asset.stored), inner_(open_brotli_reader(asset)) {}
+
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out) override {
+    auto n = inner_->read(out);
+    if (n && *n == 0 && !out.empty() && !paged_out_) {
+      paged_out_ = true;
+      page_out(stored_);
+    }
+    return n;
+  }
+
+ private:
+  static void page_out(std::span<const std::uint8_t> bytes) {
+    // Whole pages only: the neighbours' bytes share the pages at the two ends.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / page * page;
+    // Advice only, and never loses data: a kernel without it leaves the pages where they are.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_PAGEOUT);
+  }
+
+  std::span<const std::uint8_t> stored_;
+  std::unique_ptr<AssetReader> inner_;
+  bool paged_out_ = false;
+};
+
+std::unique_ptr<AssetReader> open_paged_out_reader(const Asset& asset) {
+  return std::make_unique<PagedOutReader>(asset);
+}
 
 }  // namespace
 
@@ -34,7 +73,7 @@ const AssetTable& embedded_asset_table() {
       std::string_view key(e.key, std::strlen(e.key));
       entries.push_back(Asset{key, content_type_for(key), {e.data, e.stored_size}, e.size});
     }
-    return AssetTable(std::move(entries), open_brotli_reader);
+    return AssetTable(std::move(entries), open_paged_out_reader);
   }();
   return table;
 }
