@@ -1,0 +1,68 @@
+"""Memory of the automation build's process tree in the real panel, panel hidden, at the four
+points that matter: fresh, 60 s after a completed practice, after --toggles panel toggles and
+after --practices practices started and closed. Each point prints the tree's USS/PSS, each
+process's share and where its private memory lies (heap, anonymous, file, shared), so an A/B
+run shows which process and which sort of memory a change moves.
+Usage (inside dbus-run-session): memory.py AUTOMATION_BINARY [--toggles N] [--practices N]
+       [--env NAME=VALUE ...]   (environment of the program, for A/B runs)"""
+
+import argparse
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+from desktop import Desktop  # noqa: E402
+from real_panel import DrivenPelune  # noqa: E402
+import load  # noqa: E402
+import practice  # noqa: E402
+import proctree  # noqa: E402
+
+
+def point(label, pid, fresh=None):
+    m = proctree.print_memory(label, pid)
+    proctree.print_breakdown(pid)
+    if fresh:
+        print(f"  {label}, above fresh: USS {m['uss'] - fresh['uss']:+.1f} MB, "
+              f"PSS {m['pss'] - fresh['pss']:+.1f} MB")
+    return m
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("automation_binary")
+    ap.add_argument("--settle", type=float, default=30)
+    ap.add_argument("--after", type=float, default=60, help="seconds after the practice")
+    ap.add_argument("--toggles", type=int, default=100)
+    ap.add_argument("--practices", type=int, default=10)
+    ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
+    args = ap.parse_args()
+    proctree.print_load()
+    desk = Desktop("/tmp", "memory").start()
+    for pair in args.env:
+        name, _, value = pair.partition("=")
+        desk.env[name] = value
+    app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
+    try:
+        app.start_onboarded()
+        pid = practice.program_pid(app)
+        time.sleep(args.settle)
+        fresh = point(f"fresh ({args.settle:.0f} s)", pid)
+        practice.run_practice(app)
+        time.sleep(args.after)
+        point(f"{args.after:.0f} s after a practice", pid, fresh)
+        if args.toggles:
+            load.toggles(app, pid, args.toggles)
+            point(f"after {args.toggles} toggles", pid, fresh)
+        if args.practices:
+            load.practices(app, pid, args.practices)
+            point(f"after {args.practices} practices", pid, fresh)
+    finally:
+        app.stop()
+        desk.stop()
+
+
+if __name__ == "__main__":
+    main()
