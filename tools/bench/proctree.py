@@ -119,4 +119,7 @@ def print_breakdown(pid):
         kinds = breakdown(p)
         parts = ", ".join(f"{k} {v:.1f}" for k, v in sorted(kinds.items(), key=lambda kv: -kv[1])
                           if v >= 0.1)
-        print(f"      {comm(p):<24} private MB: {parts}")
+        dirty = sum(v for k, v in kinds.items() if k != "file")
+        # File pages count as private only while no other process maps the same library, so
+        # USS moves with whatever else runs; the rest is this process's own.
+        print(f"      {comm(p):<24} private MB: {parts}; not file-backed {dirty:.1f}")

@@ -3,7 +3,7 @@
 // re-render, on their own state changes.
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../bridge";
-import { type BlurChain, makeBlurChain } from "../scene/blur";
+import { type BlurChain, makeBlurChain, sizeBlurChain } from "../scene/blur";
 import type { Technique } from "../catalogue/types";
 import type { SituationalSnapshot } from "../hooks/types";
 import { usePageClock } from "../pageClock";
@@ -134,6 +134,21 @@ export default function SessionPlayer({
     // The technique and the counts are read once, at set-up, by design.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [onComplete, sessionId]);
+
+  // A fresh player comes with every showing. The engine frees a canvas's pixels only when it
+  // collects the element, which an idle page may not do for a long time: the player's canvases
+  // give theirs back as it goes.
+  useEffect(() => {
+    const canvas = canvasRef.current!;
+    // Sized again for a development build, which mounts every effect twice.
+    sizeBlurChain(blur, W, H);
+    return () => {
+      canvas.width = 0;
+      canvas.height = 0;
+      sizeBlurChain(blur, 0, 0);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   // Unmount: no practice or track may start after the player is gone, and the panel may hide.
   useEffect(

@@ -19,13 +19,23 @@ export function makeBlurChain(
   height: number,
   create: () => HTMLCanvasElement = () => document.createElement("canvas"),
 ): BlurChain {
-  const make = (scale: number) => {
-    const c = create();
-    c.width = Math.max(1, Math.round(width / scale));
-    c.height = Math.max(1, Math.round(height / scale));
-    return c;
+  const chain = { stages: SCALES.map(() => create()), shown: create() };
+  sizeBlurChain(chain, width, height);
+  return chain;
+}
+
+/**
+ * Sizes the chain's canvases for a scene of width × height. At 0 × 0 they give their pixels back
+ * now, rather than whenever the engine collects them.
+ */
+export function sizeBlurChain(chain: BlurChain, width: number, height: number): void {
+  const size = (c: HTMLCanvasElement, scale: number) => {
+    const released = width === 0 || height === 0;
+    c.width = released ? 0 : Math.max(1, Math.round(width / scale));
+    c.height = released ? 0 : Math.max(1, Math.round(height / scale));
   };
-  return { stages: SCALES.map(make), shown: make(SHOWN_SCALE) };
+  chain.stages.forEach((c, i) => size(c, SCALES[i]));
+  size(chain.shown, SHOWN_SCALE);
 }
 
 /** Copies the scene through the chain; each step averages or spreads neighbouring pixels. */

@@ -166,6 +166,19 @@ describe("closing and pausing", () => {
     m.view = { unmount() {} } as never;
   });
 
+  it.each([
+    ["before Begin", false],
+    ["during the practice", true],
+  ])("unmount %s leaves the scene's canvas and its blurred copy without pixels", async (_, begun) => {
+    m = await mountPlayer(vi);
+    const canvases = [canvasEl(), m.view.container.querySelector<HTMLCanvasElement>(".scene-blur canvas")!];
+    expect(canvases.map((c) => c.width * c.height > 0)).toEqual([true, true]);
+    if (begun) await begin();
+    act(() => m.view.unmount());
+    expect(canvases.map((c) => `${c.width}x${c.height}`)).toEqual(["0x0", "0x0"]);
+    m.view = { unmount() {} } as never;
+  });
+
   it("before Begin, Mute does nothing and keeps its title", async () => {
     m = await mountPlayer(vi);
     await m.click(button(m, "Mute"));

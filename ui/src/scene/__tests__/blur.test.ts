@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { drawBlur, makeBlurChain } from "../blur";
+import { drawBlur, makeBlurChain, sizeBlurChain } from "../blur";
 
 describe("the scene's blur chain", () => {
   it("halves the scene down to 1/32 and doubles it back up to the 1/4 canvas it shows", () => {
@@ -32,5 +32,19 @@ describe("the scene's blur chain", () => {
       ["58x80", "115x160"],
     ]);
     expect(name(chain.shown)).toBe("115x160");
+  });
+
+  it("sized 0 × 0 holds no pixels, and sized again matches a fresh chain", () => {
+    const sizes = (chain: ReturnType<typeof makeBlurChain>) =>
+      [...chain.stages, chain.shown].map((c) => `${c.width}x${c.height}`);
+    const create = () => ({ width: 300, height: 150 }) as HTMLCanvasElement;
+    const chain = makeBlurChain(460, 640, create);
+    const fresh = sizes(chain);
+    for (const [w, h] of [[0, 0], [460, 0], [0, 640]]) {
+      sizeBlurChain(chain, w, h);
+      expect(sizes(chain)).toEqual(fresh.map(() => "0x0"));
+      sizeBlurChain(chain, 460, 640);
+      expect(sizes(chain)).toEqual(fresh);
+    }
   });
 });
