@@ -4,7 +4,7 @@ after --practices practices started and closed. Each point prints the tree's USS
 process's share and where its private memory lies (heap, anonymous, file, shared), so an A/B
 run shows which process and which sort of memory a change moves.
 Usage (inside dbus-run-session): memory.py AUTOMATION_BINARY [--toggles N] [--practices N]
-       [--env NAME=VALUE ...]   (environment of the program, for A/B runs)"""
+       [--idle SECONDS] [--env NAME=VALUE ...]   (environment of the program, for A/B runs)"""
 
 import argparse
 import os
@@ -37,6 +37,8 @@ def main():
     ap.add_argument("--after", type=float, default=60, help="seconds after the practice")
     ap.add_argument("--toggles", type=int, default=100)
     ap.add_argument("--practices", type=int, default=10)
+    ap.add_argument("--idle", type=float, default=0,
+                    help="also the idle CPU over this many seconds after the practice")
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     args = ap.parse_args()
     proctree.print_load()
@@ -53,6 +55,9 @@ def main():
         practice.run_practice(app)
         time.sleep(args.after)
         point(f"{args.after:.0f} s after a practice", pid, fresh)
+        if args.idle:
+            cpu, wall = proctree.idle_cpu(pid, args.idle)
+            print(f"  idle CPU over {wall:.0f} s after the practice: {cpu:.3f} % of a core")
         if args.toggles:
             load.toggles(app, pid, args.toggles)
             point(f"after {args.toggles} toggles", pid, fresh)
