@@ -27,6 +27,7 @@ benches=(
   "practice-panel|dbus-run-session -- /usr/bin/python3 tools/bench/frames.py build/src/pelune_automation --seconds $seconds"
   "stall|tools/bench/stall.sh $rounds"
   "desktop|tools/bench/desktop.sh $idle $runs"
+  "memory|dbus-run-session -- /usr/bin/python3 tools/bench/memory.py build/src/pelune_automation --toggles 100 --practices 10"
   "load|dbus-run-session -- /usr/bin/python3 tools/bench/load.py build/src/pelune_automation --calls $calls --toggles $toggles --practices $practices"
 )
 

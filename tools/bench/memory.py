@@ -52,7 +52,7 @@ def main():
         pid = practice.program_pid(app)
         time.sleep(args.settle)
         fresh = point(f"fresh ({args.settle:.0f} s)", pid)
-        practice.run_practice(app)
+        practice.run_practice(app, timeout=300)  # a busy machine draws fewer frames
         time.sleep(args.after)
         point(f"{args.after:.0f} s after a practice", pid, fresh)
         if args.idle:
