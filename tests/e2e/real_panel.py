@@ -157,10 +157,16 @@ def invoke_ok(session, kind, name, args=None):
 def start_and_close_practice(app):
     """Shows the panel by the shortcut, presses "Begin", closes the practice once it runs and
     leaves the panel hidden."""
+    if app.session.execute("return Array.isArray(window.__seenEvents)"):
+        app.session.execute("window.__seenEvents.length = 0")
+    else:
+        app.record_events()
     app.desk.key("ctrl+alt+shift+n")
     expect(wait_for(app.panel_visible, 5), "the panel did not show")
     time.sleep(2)  # the overlay's staggered entry ends with "Begin"
-    app.click(".begin-btn", "Begin")
+    begin = app.session.wait(lambda: app.session.find_text(".begin-btn", "Begin"), 10)
+    expect(begin, f"no Begin 12 s after the showing; the page saw the events {app.seen_events()}")
+    begin.click()
     time.sleep(2.5)  # the Begin transition and the track's start
     app.click('button[title="Close"]')
     if not wait_for(lambda: not app.panel_visible(), 5):
