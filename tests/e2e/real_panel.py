@@ -154,6 +154,12 @@ def invoke_ok(session, kind, name, args=None):
     return answer["ok"]
 
 
+# What a stuck screen looks like from inside: visibility, focus, the overlay's texts and opacities.
+PAGE_STATE = ("return [document.visibilityState, document.hasFocus(), "
+              "Array.from(document.querySelectorAll('.info-content > *'))"
+              ".map(e => [e.className, e.textContent.slice(0, 40), getComputedStyle(e).opacity])]")
+
+
 def start_and_close_practice(app):
     """Shows the panel by the shortcut, presses "Begin", closes the practice once it runs and
     leaves the panel hidden."""
@@ -165,7 +171,8 @@ def start_and_close_practice(app):
     expect(wait_for(app.panel_visible, 5), "the panel did not show")
     time.sleep(2)  # the overlay's staggered entry ends with "Begin"
     begin = app.session.wait(lambda: app.session.find_text(".begin-btn", "Begin"), 10)
-    expect(begin, f"no Begin 12 s after the showing; the page saw the events {app.seen_events()}")
+    expect(begin, f"no Begin 12 s after the showing; the page saw the events {app.seen_events()}"
+                  f", its state {app.session.execute(PAGE_STATE)}")
     begin.click()
     time.sleep(2.5)  # the Begin transition and the track's start
     app.click('button[title="Close"]')
