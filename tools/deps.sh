@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Pelune needs; with --bench
-# also what only the benchmarks use (a peer program to compare with).
+# also what only the benchmarks use (a peer program to compare with), with --media the tools that
+# inspect the tracks and the media backend's pipelines by hand.
 # Idempotent: does nothing when everything is already there.
 set -euo pipefail
 
@@ -24,13 +25,17 @@ PACKAGES=(
   # packaging: the .deb's dependencies and its desktop entry
   dpkg-dev desktop-file-utils gir1.2-webkit2-4.1
   # audio output for the web view's media backend (tests play into an ALSA null device)
-  gstreamer1.0-alsa
+  gstreamer1.0-alsa pulseaudio libasound2-plugins
   procps psmisc ca-certificates tzdata
 )
 
 # tools/bench/desktop.py measures its start-up and memory beside Pelune's.
 BENCH_PACKAGES=(workrave)
-if [ "${1:-}" = --bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
+MEDIA_PACKAGES=(mediainfo gstreamer1.0-tools)
+case "${1:-}" in
+  --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
+  --media) PACKAGES+=("${MEDIA_PACKAGES[@]}") ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -61,6 +61,25 @@ class Desktop:
             raise RuntimeError("trayer did not start")
         return self
 
+    def start_sound(self):
+        """A sound server of this desktop's own whose only output is a null sink: it takes the
+        samples at their real rate, as a sound card does (ALSA's own null device takes them as
+        fast as they come, so a media clock on it runs many times faster than real time). ALSA's
+        default device leads into it."""
+        socket = os.path.join(self.root, "pulse", "native")
+        self.env.update(PULSE_RUNTIME_PATH=os.path.dirname(socket), PULSE_SERVER=f"unix:{socket}",
+                        PULSE_STATE_PATH=os.path.join(self.root, "pulse-state"))
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type pulse }\nctl.!default { type pulse }\n")
+        self.spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                    "--disallow-exit", "--use-pid-file=no", "--log-target=stderr",
+                    "--load=module-null-sink sink_name=silent",
+                    f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket}",
+                    "--load=module-always-sink"])
+        if not wait_for(lambda: os.path.exists(socket), 20):
+            raise RuntimeError("the sound server did not start")
+        return self
+
     def xok(self):
         return subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0
 

@@ -1,5 +1,5 @@
 """The real panel's tracks and sound, through WebKitWebDriver (the automation build). The web
-view plays into the virtual desktop's ALSA null device. Usage (inside dbus-run-session):
+view plays through ALSA into the virtual desktop's sound server, whose only sink is a null one. Usage (inside dbus-run-session):
    real_panel_audio.py BINARY ARTIFACT_DIR SCENARIO   (PELUNE_UI_DIST: the web UI's built files)"""
 
 import hashlib
@@ -44,12 +44,22 @@ fetch(arguments[0]).then((r) => r.blob()).then((blob) => {
 PROBE_STATE = ("const a = window.__probe;"
                "return {t: a.currentTime, paused: a.paused, error: a.error && a.error.code};")
 
-# Notes every media element the page plays; the player's element is never in the document.
+# Notes every media element the page plays (the player's element is never in the document),
+# and the wall-clock times of the page becoming hidden and of each pause.
 WATCH_PLAYS = """
 window.__played = [];
+window.__times = {hidden: null, paused: null};
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') window.__times.hidden = Date.now();
+});
 const play = HTMLMediaElement.prototype.play;
 HTMLMediaElement.prototype.play = function () {
-  if (!window.__played.includes(this)) window.__played.push(this);
+  if (!window.__played.includes(this)) {
+    window.__played.push(this);
+    this.addEventListener('pause', () => {
+      if (this === window.__played[window.__played.length - 1]) window.__times.paused = Date.now();
+    });
+  }
   return play.apply(this, arguments);
 };
 """
@@ -78,28 +88,48 @@ def scenario_tracks(desk, app):
     expect(missing.get("status") == 404, f"a path that is no key gave {missing}")
 
 
-def scenario_playback(desk, app, attempts=int(os.environ.get("PELUNE_PLAYBACK_ATTEMPTS", "4"))):
-    """Each track plays from a blob URL into the null device (the media backend has the parsers
-    and decoders it needs). This WebKit now and then fails a blob after a range request at its
-    very end (media error 4, the request being out of bounds): every attempt is counted and
-    printed, and a track fails only when none of its attempts plays."""
+def track_clock(s, script, seconds, step=0.1):
+    """Samples an element's state for a while: [(wall seconds, state)]."""
+    samples = []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        samples.append((time.monotonic(), s.execute(script)))
+        time.sleep(step)
+    return samples
+
+
+def expect_real_time(samples, what):
+    """The track's time went forward all along, at about the wall clock's pace: a clock that
+    stands, runs back or races ahead of it is not a track being heard."""
+    times = [st["t"] for _, st in samples]
+    back = [(a, b) for a, b in zip(times, times[1:]) if b < a]
+    expect(not back, f"{what}: the track's time ran back {back}")
+    expect(all(not st["paused"] and not st["error"] for _, st in samples),
+           f"{what}: stopped: {[st for _, st in samples if st['paused'] or st['error']][:1]}")
+    wall = samples[-1][0] - samples[0][0]
+    played = times[-1] - times[0]
+    expect(0.6 * wall <= played <= wall + 0.5,
+           f"{what}: {played:.2f} s of the track in {wall:.2f} s of wall-clock time")
+    return played, wall
+
+
+def scenario_playback(desk, app, attempts=2):
+    """Each track plays from a blob URL into the sound server's null sink, every time, at the
+    pace of the wall clock (the media backend has the parsers and decoders it needs)."""
     app.start_onboarded()
     s = app.session
     s.set_timeouts(script_ms=60000)
     for path, _ in TRACKS:
-        outcomes = []
-        for _ in range(attempts):
+        for attempt in range(attempts):
             started = s.execute_async(PLAY, path)
-            if started == "playing":
-                state = wait_for(lambda: (lambda st: st if st["t"] > 1.0 or st["error"] else None)(
-                    s.execute(PROBE_STATE)), 15, step=0.2)
-                started = "played" if state and not state["error"] else f"stopped: {state}"
-            outcomes.append(started)
-            s.execute("window.__probe.pause(); URL.revokeObjectURL(window.__probe.src);")
-        played = outcomes.count("played")
-        print(f"{path}: played {played} of {attempts}"
-              + "".join(f"\n  {o}" for o in outcomes if o != "played"))
-        expect(played > 0, f"{path} never played: {outcomes}")
+            expect(started == "playing", f"{path}: {started}")
+            state = wait_for(lambda: (lambda st: st if st["t"] > 0.3 or st["error"] else None)(
+                s.execute(PROBE_STATE)), 15, step=0.1)
+            expect(state and not state["error"], f"{path} did not start: {state}")
+            played, wall = expect_real_time(track_clock(s, PROBE_STATE, 2.5), path)
+            print(f"{path} #{attempt + 1}: {played:.2f} s played in {wall:.2f} s")
+            s.execute("const a = window.__probe; a.pause(); URL.revokeObjectURL(a.src);"
+                      " a.removeAttribute('src'); a.load();")
 
 
 def begin_practice(app):
@@ -121,22 +151,27 @@ def scenario_practice_sound(desk, app):
     """A practice plays its track; hiding the panel from the tray pauses it within 1.5 s."""
     app.start_onboarded()
     s = app.session
-    first = begin_practice(app)
-    time.sleep(1)
-    later = s.execute(TRACK_STATE)
-    expect(later["t"] > first["t"] + 0.5, f"the track's time stands: {first} then {later}")
+    begin_practice(app)
+    played, wall = expect_real_time(track_clock(s, TRACK_STATE, 1.5), "the practice's track")
     app.shot("practice")
 
+    clicked = time.time()
     app.click_tray()
-    hidden_at = time.monotonic()
+    clicked_end = time.time()
     expect(wait_for(lambda: not app.panel_visible(), 5), "the tray click did not hide the panel")
     paused = wait_for(lambda: s.execute(TRACK_STATE)["paused"], 3, step=0.05)
-    waited = time.monotonic() - hidden_at
-    expect(paused and waited <= 1.5, f"track paused {paused} {waited:.2f} s after the hide")
+    times = s.execute("return window.__times")
+    expect(paused and times["hidden"] and times["paused"],
+           f"track paused {paused}, page times {times}")
+    waited = times["paused"] / 1000 - clicked
+    expect(waited <= 1.5, f"the track paused {waited:.2f} s after the tray click")
     frozen = s.execute(TRACK_STATE)["t"]
     time.sleep(1)
     expect(s.execute(TRACK_STATE)["t"] == frozen, "the paused track's time goes on")
-    print(f"track paused {waited:.2f} s after the tray click")
+    print(f"track: {played:.2f} s played in {wall:.2f} s; paused {waited:.2f} s after the tray"
+          f" click (the click took {clicked_end - clicked:.2f} s, the page hidden after"
+          f" {times['hidden'] / 1000 - clicked:.2f} s, paused"
+          f" {(times['paused'] - times['hidden']) / 1000:.2f} s later)")
 
 
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items()
@@ -145,7 +180,7 @@ SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items()
 
 def main():
     binary, artifacts, name = sys.argv[1:4]
-    desk = Desktop(artifacts, f"audio_{name}").start()
+    desk = Desktop(artifacts, f"audio_{name}").start().start_sound()
     app = DrivenPelune(desk, binary)
     started = time.monotonic()
     try:

@@ -8,6 +8,24 @@
 export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
 
 const RAMP_TOP = 0.35;
+/** The fade of a page that became hidden: well inside the second its timers may take. */
+const HIDDEN_FADE_MS = 600;
+
+/** A fade from a volume: its timer's period, its whole length and the volume after `elapsedMs`. */
+interface FadeShape {
+  everyMs: number;
+  lengthMs: number;
+  level(elapsedMs: number): number;
+}
+
+/** Drops by `step` every `everyMs`, down to 0. */
+function steps(from: number, step: number, everyMs: number): FadeShape {
+  return {
+    everyMs,
+    lengthMs: Math.ceil(from / step) * everyMs,
+    level: (elapsed) => from - step * Math.floor(elapsed / everyMs),
+  };
+}
 
 /** The part of an HTML audio element the controller uses. */
 export interface MediaElement {
@@ -28,6 +46,8 @@ const LOAD_RETRIES = 2;
 
 export interface AudioClock {
   now(): number;
+  setTimeout(callback: () => void, ms: number): number;
+  clearTimeout(id: number): void;
   setInterval(callback: () => void, ms: number): number;
   clearInterval(id: number): void;
 }
@@ -100,12 +120,17 @@ export function createAudioController(deps: AudioDeps): AudioController {
   let gone = false;
   let ramp: number | null = null;
   let fade: number | null = null;
+  let fadeEnd: number | null = null;
 
   let stopVisibility: (() => void) | null = null;
   const onVisibility = () => {
     if (!deps.visibility.hidden()) return;
     silenced = true;
-    fadeOut(50, (elapsed, from) => from * (1 - elapsed / 600), false);
+    fadeOut((from) => ({
+      everyMs: 50,
+      lengthMs: from > 0 ? HIDDEN_FADE_MS : 0,
+      level: (elapsed) => from * (1 - elapsed / HIDDEN_FADE_MS),
+    }), false);
   };
 
   function stopRamp() {
@@ -115,7 +140,9 @@ export function createAudioController(deps: AudioDeps): AudioController {
 
   function stopFade() {
     if (fade !== null) clock.clearInterval(fade);
+    if (fadeEnd !== null) clock.clearTimeout(fadeEnd);
     fade = null;
+    fadeEnd = null;
   }
 
   function play(el: MediaElement) {
@@ -138,13 +165,12 @@ export function createAudioController(deps: AudioDeps): AudioController {
     url = null;
   }
 
-  /** Starts a fade (replacing any other) from the current volume; `level` maps elapsed ms to volume. */
-  function fadeOut(
-    everyMs: number,
-    level: (elapsedMs: number, from: number) => number,
-    rewind: boolean,
-    after?: () => void,
-  ) {
+  /**
+   * Starts a fade (replacing any other) from the current volume. The element is paused by a
+   * timeout due at the fade's end: a hidden page runs a repeating timer only about once a second,
+   * but a timeout set from an event handler still fires on time.
+   */
+  function fadeOut(shape: (from: number) => FadeShape, rewind: boolean, after?: () => void) {
     stopRamp();
     stopFade();
     const el = element;
@@ -153,18 +179,25 @@ export function createAudioController(deps: AudioDeps): AudioController {
       return;
     }
     const from = el.volume;
+    const { everyMs, lengthMs, level } = shape(from);
     const startedAt = clock.now();
-    const tick = () => {
-      const v = Math.max(0, level(clock.now() - startedAt, from));
-      el.volume = v;
-      if (v > 0) return;
+    const finish = () => {
       stopFade();
+      el.volume = 0;
       el.pause();
       if (rewind) el.currentTime = 0;
       after?.();
     };
-    fade = clock.setInterval(tick, everyMs);
-    if (from <= 0) tick();
+    if (lengthMs <= 0) {
+      finish();
+      return;
+    }
+    fade = clock.setInterval(() => {
+      const v = Math.max(0, level(clock.now() - startedAt));
+      if (v > 0) el.volume = v;
+      else finish();
+    }, everyMs);
+    fadeEnd = clock.setTimeout(finish, lengthMs);
   }
 
   function begin(blob: Blob) {
@@ -238,7 +271,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
 
     close() {
       silenced = true;
-      fadeOut(30, (elapsed, from) => from - 0.05 * Math.floor(elapsed / 30), true);
+      fadeOut((from) => steps(from, 0.05, 30), true);
     },
 
     unmount() {
@@ -248,7 +281,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
       stopVisibility?.();
       stopVisibility = null;
       // The URL is let go once the element no longer plays from it.
-      fadeOut(50, (elapsed, from) => from - 0.03 * Math.floor(elapsed / 50), false, release);
+      fadeOut((from) => steps(from, 0.03, 50), false, release);
     },
   };
 }

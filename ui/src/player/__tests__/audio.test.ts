@@ -40,9 +40,35 @@ class FakeElement implements MediaElement {
   }
 }
 
-/** A hidden page's timers: every interval fires only about once a second. */
+/** A hidden page's timers: every interval fires only on the whole seconds of the page clock; a
+ * timeout set from an event still fires on time. */
 function throttled(clock: SteppedClock): AudioClock {
-  return { now: clock.now, setInterval: (cb) => clock.setInterval(cb, 1000), clearInterval: clock.clearInterval };
+  const intervals = new Map<number, number>();
+  let nextId = 1;
+  return {
+    now: clock.now,
+    setTimeout: clock.setTimeout,
+    clearTimeout: clock.clearTimeout,
+    setInterval: (cb) => {
+      const id = nextId++;
+      const toSecond = 1000 - (clock.now() % 1000);
+      intervals.set(
+        id,
+        clock.setTimeout(() => {
+          cb();
+          if (intervals.has(id)) intervals.set(id, clock.setInterval(cb, 1000));
+        }, toSecond),
+      );
+      return id;
+    },
+    clearInterval: (id) => {
+      const timer = intervals.get(id);
+      intervals.delete(id);
+      if (timer === undefined) return;
+      clock.clearTimeout(timer);
+      clock.clearInterval(timer);
+    },
+  };
 }
 
 function setup(opts: { random?: number; refuse?: boolean; fail?: boolean; clock?: "throttled" } = {}) {
@@ -238,12 +264,19 @@ describe("the fades", () => {
     expect(t.clock.pendingTimers).toBe(0);
   });
 
-  it.each(["close", "unmount"] as const)("%s fades by elapsed time when the timers come once a second", async (act) => {
+  it.each([
+    { act: "close", endsAt: 210, rewound: true },
+    { act: "unmount", endsAt: 600, rewound: false },
+  ] as const)("$act pauses at its fade's end, $endsAt ms, when the timers come once a second", async ({ act, endsAt, rewound }) => {
     const t = await playing({ clock: "throttled" });
     t.clock.advance(2000);
+    t.el.currentTime = 42;
     t.audio[act]();
-    t.clock.advance(1000);
-    expect([t.el.volume, t.el.paused]).toEqual([0, true]);
+    t.clock.advance(endsAt - 1);
+    expect(t.el.paused).toBe(false);
+    t.clock.advance(1);
+    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, rewound ? 0 : 42]);
+    expect(t.clock.pendingTimers).toBe(0);
   });
 
   it("close stops the ramp and fades a muted track too", async () => {
@@ -332,14 +365,19 @@ describe("before the track exists", () => {
 });
 
 describe("a hidden page", () => {
-  it("fades the track out and pauses it within about a second", async () => {
-    const t = await playing({ clock: "throttled" });
-    t.clock.advance(2000);
-    t.setHidden(true);
-    expect(t.el.paused).toBe(false);
-    t.clock.advance(1000);
-    expect([t.el.volume, t.el.paused]).toEqual([0, true]);
-  });
+  it.each([0, 100, 450, 999])(
+    "fades the track out and pauses it 600 ms later, hidden %s ms after a whole second",
+    async (phase) => {
+      const t = await playing({ clock: "throttled" });
+      t.clock.advance(2000 + phase);
+      t.setHidden(true);
+      t.clock.advance(599);
+      expect(t.el.paused).toBe(false);
+      t.clock.advance(1);
+      expect([t.el.volume, t.el.paused]).toEqual([0, true]);
+      expect(t.clock.pendingTimers).toBe(0);
+    },
+  );
 
   it("also when its timers still run often", async () => {
     const t = await playing();
