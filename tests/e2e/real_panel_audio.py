@@ -26,15 +26,19 @@ fetch(arguments[0]).then(async (r) => {
 }, (e) => done({error: String(e)}));
 """
 
-# As the player does it: the track's bytes from the page's origin, played from a blob URL.
+# As the player does it: the track's bytes from the page's origin, played from a blob URL once
+# the element has read the metadata.
 PLAY = """
 const done = arguments[arguments.length - 1];
 fetch(arguments[0]).then((r) => r.blob()).then((blob) => {
-  const a = new Audio(URL.createObjectURL(blob));
+  const a = Object.assign(new Audio(), {preload: 'metadata', src: URL.createObjectURL(blob)});
   a.loop = true;
   a.volume = 0.35;
   window.__probe = a;
-  return a.play();
+  return new Promise((resolve, reject) => {
+    a.addEventListener('loadedmetadata', () => resolve(a.play()), {once: true});
+    a.addEventListener('error', () => reject(new Error('load failed')), {once: true});
+  });
 }).then(() => done('playing'), (e) => {
   const a = window.__probe;
   done('refused: ' + e + (a && a.error ? ' (media error ' + a.error.code + ': ' + a.error.message + ')' : ''));

@@ -2,8 +2,9 @@
 // of the closing sequence, of Close, of unmount and of a hidden page.
 //
 // The web view's media backend cannot open the app's own URL scheme, so the track is fetched
-// from the page's origin and played from a blob URL. Timers of a hidden page fire about once a
-// second, so every fade follows the elapsed time, not its count of timer ticks.
+// from the page's origin and played from a blob URL, once the element has read its metadata.
+// Timers of a hidden page fire about once a second, so every fade follows the elapsed time, not
+// its count of timer ticks.
 
 export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
 
@@ -38,7 +39,7 @@ export interface MediaElement {
   /** With load(), drops the source: the engine frees the media pipeline and the track's data. */
   removeAttribute(name: "src"): void;
   load(): void;
-  addEventListener(type: "error", listener: () => void): void;
+  addEventListener(type: "error" | "loadedmetadata", listener: () => void): void;
 }
 
 /** Fresh elements tried after a load error, before the track is left silent. */
@@ -60,7 +61,7 @@ export interface PageVisibility {
 
 export interface AudioDeps {
   clock: AudioClock;
-  /** A media element on a source URL. */
+  /** A media element on a source URL that loads no more than the track's metadata until played. */
   createElement(src: string): MediaElement;
   /** The track's bytes from the page's own origin; rejects on any failure. */
   fetchTrack(path: string): Promise<Blob>;
@@ -89,7 +90,7 @@ export interface AudioController {
 export function browserAudioDeps(clock: AudioClock): AudioDeps {
   return {
     clock,
-    createElement: (src) => new Audio(src),
+    createElement: (src) => Object.assign(new Audio(), { preload: "metadata", src }),
     fetchTrack: async (path) => {
       const response = await fetch(path);
       if (!response.ok) throw new Error(`${path}: ${response.status}`);
@@ -111,6 +112,8 @@ export function createAudioController(deps: AudioDeps): AudioController {
   const { clock } = deps;
   const random = deps.random ?? Math.random;
   let element: MediaElement | null = null;
+  /** The element's metadata is in, so it may be played. */
+  let ready = false;
   let url: string | null = null;
   let started = false;
   let muted = false;
@@ -222,16 +225,23 @@ export function createAudioController(deps: AudioDeps): AudioController {
     el.loop = true;
     el.volume = volume;
     el.muted = muted;
+    element = el;
+    ready = false;
     el.addEventListener("error", () => {
-      // WebKit now and then fails a blob on a range request at its very end (media error 4);
-      // the same data plays on a fresh element.
+      // The same data on a fresh element, in case the engine stumbled over this one.
       if (el !== element || silenced || retries <= 0) return;
       el.removeAttribute("src");
       el.load();
       attach(src, el.volume, retries - 1);
     });
-    element = el;
-    if (!paused) play(el);
+    // A play asked for before the metadata is in makes WebKit buffer the whole blob while its
+    // type is still being found: the engine then asks for the range just past the blob's end,
+    // which fails the load (media error 4). Once the metadata is in, playing is safe.
+    el.addEventListener("loadedmetadata", () => {
+      if (el !== element) return;
+      ready = true;
+      if (!paused && !silenced) play(el);
+    });
   }
 
   return {
@@ -257,7 +267,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
 
     resume() {
       paused = false;
-      if (element && !silenced) play(element);
+      if (element && ready && !silenced) play(element);
     },
 
     closingFrame(dt) {

@@ -12,6 +12,8 @@ class FakeElement implements MediaElement {
   constructor(
     readonly src: string,
     private refuse: boolean,
+    /** The metadata is in as soon as anyone listens; otherwise only at `loaded()`. */
+    private metadataAtOnce: boolean,
   ) {}
   play() {
     this.plays++;
@@ -30,8 +32,16 @@ class FakeElement implements MediaElement {
     if (!this.sourceDropped) throw new Error("load() with the source still set would reload it");
   }
   private onError: (() => void)[] = [];
+  private onMetadata: (() => void)[] = [];
   addEventListener(type: string, listener: () => void) {
     if (type === "error") this.onError.push(listener);
+    if (type !== "loadedmetadata") return;
+    if (this.metadataAtOnce) listener();
+    else this.onMetadata.push(listener);
+  }
+  /** The engine has read the track's metadata. */
+  loaded() {
+    this.onMetadata.splice(0).forEach((l) => l());
   }
   /** The engine failing to load the source. */
   fail() {
@@ -71,7 +81,9 @@ function throttled(clock: SteppedClock): AudioClock {
   };
 }
 
-function setup(opts: { random?: number; refuse?: boolean; fail?: boolean; clock?: "throttled" } = {}) {
+function setup(
+  opts: { random?: number; refuse?: boolean; fail?: boolean; clock?: "throttled"; metadata?: "later" } = {},
+) {
   const clock = new SteppedClock();
   const elements: FakeElement[] = [];
   const fetched: string[] = [];
@@ -82,7 +94,7 @@ function setup(opts: { random?: number; refuse?: boolean; fail?: boolean; clock?
   const audio = createAudioController({
     clock: opts.clock === "throttled" ? throttled(clock) : clock,
     createElement: (src) => {
-      const el = new FakeElement(src, opts.refuse ?? false);
+      const el = new FakeElement(src, opts.refuse ?? false, opts.metadata !== "later");
       elements.push(el);
       return el;
     },
@@ -128,6 +140,8 @@ function setup(opts: { random?: number; refuse?: boolean; fail?: boolean; clock?
     },
   };
 }
+
+type Playing = Awaited<ReturnType<typeof playing>>;
 
 async function playing(opts: Parameters<typeof setup>[0] = {}) {
   const t = setup(opts);
@@ -189,6 +203,37 @@ describe("the ambient track", () => {
     const t = await playing({ fail: true });
     expect(t.elements).toEqual([]);
     expect(t.urls.made).toEqual([]);
+  });
+});
+
+describe("before the element has read the track's metadata", () => {
+  it.each([
+    { name: "nothing", act: () => {}, starts: true },
+    { name: "a pause", act: (t: Playing) => t.audio.pause(), starts: false },
+    { name: "a pause and a resume", act: (t: Playing) => (t.audio.pause(), t.audio.resume()), starts: true },
+    { name: "Close", act: (t: Playing) => t.audio.close(), starts: false },
+    { name: "unmount", act: (t: Playing) => t.audio.unmount(), starts: false },
+    { name: "a hidden page", act: (t: Playing) => t.setHidden(true), starts: false },
+  ])("nothing is played yet; after $name, the metadata starts the track: $starts", async ({ act, starts }) => {
+    const t = await playing({ metadata: "later" });
+    act(t);
+    expect(t.el.plays).toBe(0);
+    t.el.loaded();
+    expect([t.el.plays, t.el.paused]).toEqual(starts ? [1, false] : [0, true]);
+  });
+
+  it("a fresh element after a load error waits for its own metadata", async () => {
+    const t = await playing({ metadata: "later" });
+    t.el.loaded();
+    t.el.fail();
+    const retry = t.elements[1];
+    expect(retry.plays).toBe(0);
+    t.audio.resume();
+    expect(retry.plays).toBe(0);
+    t.el.loaded(); // the first element's late news changes nothing
+    expect(retry.plays).toBe(0);
+    retry.loaded();
+    expect([retry.plays, retry.paused]).toEqual([1, false]);
   });
 });
 
