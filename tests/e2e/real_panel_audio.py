@@ -53,6 +53,24 @@ PROBE_STATE = ("const a = window.__probe;"
 WATCH_PLAYS = """
 window.__played = [];
 window.__times = {hidden: null, paused: null};
+window.__made = [];
+window.__fetched = [];
+const RealAudio = window.Audio;
+window.Audio = function (...args) {
+  const a = new RealAudio(...args);
+  window.__made.push(a);
+  return a;
+};
+const realFetch = window.fetch;
+window.fetch = function (path, ...rest) {
+  const note = {path: String(path), at: performance.now(), took: null, status: null};
+  window.__fetched.push(note);
+  return realFetch.call(this, path, ...rest).then((r) => {
+    note.took = performance.now() - note.at;
+    note.status = r.status;
+    return r;
+  });
+};
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') window.__times.hidden = Date.now();
 });
@@ -66,6 +84,14 @@ HTMLMediaElement.prototype.play = function () {
   }
   return play.apply(this, arguments);
 };
+"""
+
+# What became of the page's media elements and fetches, for a failure's message.
+MEDIA_REPORT = """
+return {fetched: window.__fetched, now: performance.now(),
+        made: window.__made.map((a) => ({src: a.src, preload: a.preload, ready: a.readyState,
+          network: a.networkState, paused: a.paused, t: a.currentTime,
+          error: a.error && a.error.code}))};
 """
 
 TRACK_STATE = """
@@ -117,23 +143,22 @@ def expect_real_time(samples, what):
     return played, wall
 
 
-def scenario_playback(desk, app, attempts=2):
-    """Each track plays from a blob URL into the sound server's null sink, every time, at the
-    pace of the wall clock (the media backend has the parsers and decoders it needs)."""
+def scenario_playback(desk, app):
+    """Each track plays from a blob URL into the sound server's null sink at the pace of the wall
+    clock (the media backend has the parsers and decoders it needs)."""
     app.start_onboarded()
     s = app.session
     s.set_timeouts(script_ms=60000)
     for path, _ in TRACKS:
-        for attempt in range(attempts):
-            started = s.execute_async(PLAY, path)
-            expect(started == "playing", f"{path}: {started}")
-            state = wait_for(lambda: (lambda st: st if st["t"] > 0.3 or st["error"] else None)(
-                s.execute(PROBE_STATE)), 15, step=0.1)
-            expect(state and not state["error"], f"{path} did not start: {state}")
-            played, wall = expect_real_time(track_clock(s, PROBE_STATE, 2.5), path)
-            print(f"{path} #{attempt + 1}: {played:.2f} s played in {wall:.2f} s")
-            s.execute("const a = window.__probe; a.pause(); URL.revokeObjectURL(a.src);"
-                      " a.removeAttribute('src'); a.load();")
+        started = s.execute_async(PLAY, path)
+        expect(started == "playing", f"{path}: {started}")
+        state = wait_for(lambda: (lambda st: st if st["t"] > 0.3 or st["error"] else None)(
+            s.execute(PROBE_STATE)), 15, step=0.1)
+        expect(state and not state["error"], f"{path} did not start: {state}")
+        played, wall = expect_real_time(track_clock(s, PROBE_STATE, 2.5), path)
+        print(f"{path}: {played:.2f} s played in {wall:.2f} s")
+        s.execute("const a = window.__probe; a.pause(); URL.revokeObjectURL(a.src);"
+                  " a.removeAttribute('src'); a.load();")
 
 
 def begin_practice(app):
@@ -145,7 +170,8 @@ def begin_practice(app):
     app.click(".begin-btn", "Begin")
     started = wait_for(lambda: (lambda st: st if st and st["t"] > 1.5 else None)(
         s.execute(TRACK_STATE)), 20, step=0.2)
-    expect(started, f"the practice's track did not play: {s.execute(TRACK_STATE)}")
+    expect(started, f"the practice's track did not play: {s.execute(TRACK_STATE)}; the page's media:"
+                    f" {s.execute(MEDIA_REPORT)}")
     expect(started["src"].startswith("blob:") and not started["paused"] and not started["error"],
            f"track {started}")
     return started

@@ -10,7 +10,7 @@ export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/fo
 
 const RAMP_TOP = 0.35;
 /** The fade of a page that became hidden: well inside the second its timers may take. */
-const HIDDEN_FADE_MS = 600;
+const HIDDEN_FADE_MS = 400;
 
 /** A fade from a volume: its timer's period, its whole length and the volume after `elapsedMs`. */
 interface FadeShape {

@@ -411,12 +411,12 @@ describe("before the track exists", () => {
 
 describe("a hidden page", () => {
   it.each([0, 100, 450, 999])(
-    "fades the track out and pauses it 600 ms later, hidden %s ms after a whole second",
+    "fades the track out and pauses it 400 ms later, hidden %s ms after a whole second",
     async (phase) => {
       const t = await playing({ clock: "throttled" });
       t.clock.advance(2000 + phase);
       t.setHidden(true);
-      t.clock.advance(599);
+      t.clock.advance(399);
       expect(t.el.paused).toBe(false);
       t.clock.advance(1);
       expect([t.el.volume, t.el.paused]).toEqual([0, true]);
@@ -428,9 +428,9 @@ describe("a hidden page", () => {
     const t = await playing();
     t.clock.advance(80 * 18);
     t.setHidden(true);
-    t.clock.advance(300);
+    t.clock.advance(200);
     expect(t.el.volume).toBeCloseTo(0.175, 12);
-    t.clock.advance(300);
+    t.clock.advance(200);
     expect([t.el.volume, t.el.paused]).toEqual([0, true]);
     // Showing the page again replaces the player; this one stays silent.
     t.setHidden(false);
