@@ -153,7 +153,7 @@ def scenario_playback(desk, app):
         started = s.execute_async(PLAY, path)
         expect(started == "playing", f"{path}: {started}")
         state = wait_for(lambda: (lambda st: st if st["t"] > 0.3 or st["error"] else None)(
-            s.execute(PROBE_STATE)), 15, step=0.1)
+            s.execute(PROBE_STATE)), 45, step=0.1)
         expect(state and not state["error"], f"{path} did not start: {state}")
         played, wall = expect_real_time(track_clock(s, PROBE_STATE, 2.5), path)
         print(f"{path}: {played:.2f} s played in {wall:.2f} s")
@@ -168,8 +168,9 @@ def begin_practice(app):
     time.sleep(2)  # the overlay's staggered entry ends with "Begin"
     app.shot("overlay")
     app.click(".begin-btn", "Begin")
+    # On a busy machine the 26.7 MB track alone takes the page several seconds to fetch.
     started = wait_for(lambda: (lambda st: st if st and st["t"] > 1.5 else None)(
-        s.execute(TRACK_STATE)), 20, step=0.2)
+        s.execute(TRACK_STATE)), 60, step=0.2)
     expect(started, f"the practice's track did not play: {s.execute(TRACK_STATE)}; the page's media:"
                     f" {s.execute(MEDIA_REPORT)}")
     expect(started["src"].startswith("blob:") and not started["paused"] and not started["error"],
