@@ -12,7 +12,9 @@ class FakeAudio {
   muted = false;
   currentTime = 0;
   paused = true;
-  constructor(readonly src: string) {
+  preload = "auto";
+  src = "";
+  constructor() {
     FakeAudio.made.push(this);
   }
   play() {
@@ -24,7 +26,10 @@ class FakeAudio {
   }
   removeAttribute() {}
   load() {}
-  addEventListener() {}
+  addEventListener(type: string, listener: () => void) {
+    // The metadata of a local blob is in at once.
+    if (type === "loadedmetadata") listener();
+  }
 }
 
 let fetches: { url: string; answer: () => void }[];
@@ -80,7 +85,9 @@ describe("the player's track", () => {
     expect(fetches.map((f) => f.url)).toHaveLength(1);
     expect(AUDIO_TRACKS).toContain(fetches[0].url);
     await answerFetches();
-    expect(FakeAudio.made.map((a) => [a.src, a.loop, a.paused])).toEqual([["blob:track", true, false]]);
+    expect(FakeAudio.made.map((a) => [a.src, a.preload, a.loop, a.paused])).toEqual([
+      ["blob:track", "metadata", true, false],
+    ]);
     await p.run(2);
     expect(FakeAudio.made[0].volume).toBe(0.35);
   });
