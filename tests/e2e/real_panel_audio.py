@@ -195,14 +195,15 @@ def scenario_practice_sound(desk, app):
     expect(paused and times["hidden"] and times["paused"],
            f"track paused {paused}, page times {times}")
     waited = times["paused"] / 1000 - clicked
-    expect(waited <= 1.5, f"the track paused {waited:.2f} s after the tray click")
+    timing = (f"paused {waited:.2f} s after the tray click (the click took"
+              f" {clicked_end - clicked:.2f} s, the page hidden after"
+              f" {times['hidden'] / 1000 - clicked:.2f} s, paused"
+              f" {(times['paused'] - times['hidden']) / 1000:.2f} s later)")
+    expect(waited <= 1.5, f"the track {timing}")
     frozen = s.execute(TRACK_STATE)["t"]
     time.sleep(1)
     expect(s.execute(TRACK_STATE)["t"] == frozen, "the paused track's time goes on")
-    print(f"track: {played:.2f} s played in {wall:.2f} s; paused {waited:.2f} s after the tray"
-          f" click (the click took {clicked_end - clicked:.2f} s, the page hidden after"
-          f" {times['hidden'] / 1000 - clicked:.2f} s, paused"
-          f" {(times['paused'] - times['hidden']) / 1000:.2f} s later)")
+    print(f"track: {played:.2f} s played in {wall:.2f} s; {timing}")
 
 
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items()
