@@ -11,11 +11,26 @@
 
 namespace pelune {
 
+namespace {
+
+// Without a tray host the icon never shows: the web view then starts this long after setup,
+// still well before the first showing of a run that has not finished onboarding.
+constexpr guint WEB_VIEW_AT_LATEST_MS = 250;
+
+// WebKit's background work that an idle panel pays for and does not need, switched off before
+// GLib's threads start: the memory pressure monitor reads /proc/meminfo and the cgroup files
+// every few seconds, and with it each web process reads its whole /proc/self/smaps every 30 s.
+// One small page of our own has no caches worth shedding under pressure.
+void quieten_webkit() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
+
+}  // namespace
+
 GtkShell::GtkShell(Config config) : config_(std::move(config)) {}
 
 std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config config) {
   // The window class and the name the tray host shows, whatever the executable is called.
   g_set_prgname("pelune");
+  quieten_webkit();
   std::unique_ptr<GtkShell> shell(new GtkShell(std::move(config)));
   shell->app_ =
       g_application_new(shell->config_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -30,7 +45,14 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
 
   // The tray (XEmbed) and the hot keys are X11 services.
   gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) {
+  // Drawn in software, this process renders nothing with GL; GDK would otherwise load Mesa and
+  // LLVM while it opens the display, before the tray icon exists. GDK reads the setting only
+  // here, so it is withdrawn again and the web processes start with the environment as it was.
+  const bool gl_unset = !shell->config_.web_view.accelerate_on_demand && !g_getenv("GDK_GL");
+  if (gl_unset) g_setenv("GDK_GL", "disable", TRUE);
+  const bool display_open = gtk_init_check(nullptr, nullptr);
+  if (gl_unset) g_unsetenv("GDK_GL");
+  if (!display_open) {
     return std::unexpected(std::string("cannot open the X11 display"));
   }
   shell->tray_ = std::make_unique<GtkTray>(shell->config_.tray_icon_png);
@@ -86,14 +108,16 @@ void GtkShell::on_activate(GApplication* app, void* self) {
     }
   }
   // Starting the web view and its processes takes longer than all of start-up before it, so
-  // it comes once setup has put the icon in the tray; anything that needs it sooner makes it.
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
+  // it waits until the tray host shows the icon (or a short while without a host); anything
+  // that needs it sooner makes it.
+  shell->tray_->when_shown([shell] { shell->web_view(); });
+  g_timeout_add(
+      WEB_VIEW_AT_LATEST_MS,
       [](gpointer data) -> gboolean {
         static_cast<GtkShell*>(data)->web_view();
         return G_SOURCE_REMOVE;
       },
-      shell, nullptr);
+      shell);
 }
 
 void GtkShell::create_main_window() {

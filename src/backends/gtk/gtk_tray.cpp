@@ -64,6 +64,24 @@ std::expected<void, std::string> GtkTray::create_tray_icon(const TrayIconSpec& s
   return {};
 }
 
+bool GtkTray::shown_in_tray() const {
+  // Embedded first, then the host gives the icon its size: only then can it be seen.
+  return gtk_status_icon_is_embedded(icon_) && gtk_status_icon_get_size(icon_) > 1;
+}
+
+void GtkTray::when_shown(std::function<void()> fn) {
+  if (!icon_) return;
+  on_shown_ = std::move(fn);
+  g_signal_connect(icon_, "notify::embedded", G_CALLBACK(on_tray_change), this);
+  g_signal_connect(icon_, "notify::size", G_CALLBACK(on_tray_change), this);
+  if (shown_in_tray()) on_shown_();
+}
+
+void GtkTray::on_tray_change(GObject*, GParamSpec*, gpointer self) {
+  auto* tray = static_cast<GtkTray*>(self);
+  if (tray->on_shown_ && tray->shown_in_tray()) tray->on_shown_();
+}
+
 GtkTray::~GtkTray() {
   if (icon_) {
     g_signal_handlers_disconnect_by_data(icon_, this);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -25,7 +26,13 @@ class GtkTray final : public TrayHost {
                                                     TrayEventHandler on_tray_event,
                                                     MenuEventHandler on_menu_event) override;
 
+  // Runs fn on the main loop once the tray host shows the icon: embedded and given its size
+  // (at once if it is). Only after create_tray_icon; a later embedding or resize runs it again.
+  void when_shown(std::function<void()> fn);
+
  private:
+  bool shown_in_tray() const;
+  static void on_tray_change(GObject*, GParamSpec*, gpointer self);
   static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static void on_popup(GtkStatusIcon*, guint button, guint time, gpointer self);
@@ -37,6 +44,7 @@ class GtkTray final : public TrayHost {
   std::string id_;
   TrayEventHandler on_tray_event_;
   MenuEventHandler on_menu_event_;
+  std::function<void()> on_shown_;
   GtkStatusIcon* icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
 };
