@@ -6,6 +6,12 @@ import type { SituationalSnapshot } from "./types";
 
 export const SNAPSHOT_POLL_MS = 30_000;
 
+// Most polls of an idle desktop answer what the last one did: keeping the old object then lets
+// the screens that read it skip rendering again.
+function sameSnapshot(a: SituationalSnapshot | null, b: SituationalSnapshot): boolean {
+  return a !== null && JSON.stringify(a) === JSON.stringify(b);
+}
+
 export function useSnapshot(): SituationalSnapshot | null {
   const clock = usePageClock();
   const [snapshot, setSnapshot] = useState<SituationalSnapshot | null>(null);
@@ -14,7 +20,7 @@ export function useSnapshot(): SituationalSnapshot | null {
     const poll = () => {
       invoke<SituationalSnapshot>("get_situational_snapshot").then(
         (answer) => {
-          if (live) setSnapshot(answer);
+          if (live) setSnapshot((last) => (sameSnapshot(last, answer) ? last : answer));
         },
         () => {
           // A failed poll keeps the last snapshot.

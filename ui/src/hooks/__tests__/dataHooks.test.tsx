@@ -20,15 +20,20 @@ function heldAnswers() {
   };
 }
 
+/** useSnapshot on a stepped clock, its polls answered by the test. */
+function renderSnapshot() {
+  const clock = new SteppedClock();
+  const held = heldAnswers();
+  bridge = installMockBridge({ invoke: { get_situational_snapshot: held.answer } });
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <PageClockContext.Provider value={clock}>{children}</PageClockContext.Provider>
+  );
+  return { clock, held, hook: renderHook(() => useSnapshot(), { wrapper }) };
+}
+
 describe("useSnapshot", () => {
   it("polls at mount and every 30 s; a failure keeps the value; unmount stops it all", async () => {
-    const clock = new SteppedClock();
-    const held = heldAnswers();
-    bridge = installMockBridge({ invoke: { get_situational_snapshot: held.answer } });
-    const wrapper = ({ children }: { children: ReactNode }) => (
-      <PageClockContext.Provider value={clock}>{children}</PageClockContext.Provider>
-    );
-    const hook = renderHook(() => useSnapshot(), { wrapper });
+    const { clock, held, hook } = renderSnapshot();
     expect(hook.result.current).toBeNull();
     await act(async () => held.next().resolve({ score: 40 }));
     expect(hook.result.current).toEqual({ score: 40 });
@@ -46,6 +51,32 @@ describe("useSnapshot", () => {
     act(() => clock.advance(5 * SNAPSHOT_POLL_MS));
     expect(bridge.callsOf("get_situational_snapshot")).toHaveLength(3);
     expect(clock.pendingTimers).toBe(0);
+  });
+
+  it("keeps the same object while the answers stay equal, and takes a changed one", async () => {
+    const { clock, held, hook } = renderSnapshot();
+    const snapshot = { score: 40, label: "normal", current_app: null, after_hours: false };
+    await act(async () => held.next().resolve({ ...snapshot }));
+    const first = hook.result.current;
+
+    act(() => clock.advance(SNAPSHOT_POLL_MS));
+    await act(async () => held.next().resolve({ ...snapshot }));
+    expect(hook.result.current).toBe(first);
+
+    const cases = [
+      { score: 41 },
+      { current_app: "editor" },
+      { current_app: null },
+      { after_hours: true },
+    ];
+    for (const change of cases) {
+      const before = hook.result.current;
+      act(() => clock.advance(SNAPSHOT_POLL_MS));
+      await act(async () => held.next().resolve({ ...before, ...change }));
+      expect(hook.result.current).not.toBe(before);
+      expect(hook.result.current).toEqual({ ...before, ...change });
+    }
+    hook.unmount();
   });
 });
 
