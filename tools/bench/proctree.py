@@ -75,13 +75,16 @@ def print_memory(label, pid):
 
 def idle_cpu(pid, seconds):
     """Percent of one core that the tree used over `seconds` (processes that come and go in
-    between are counted from the moment they are seen)."""
+    between are counted from the moment they are seen). Prints each process's share first, so a
+    change shows which process it moved."""
     before = {p: cpu_ticks(p) for p in tree(pid)}
     t0 = time.monotonic()
     time.sleep(seconds)
     wall = time.monotonic() - t0
-    used = sum(cpu_ticks(p) - before.get(p, 0) for p in tree(pid))
-    return 100 * used / CLK_TCK / wall, wall
+    used = {p: cpu_ticks(p) - before.get(p, 0) for p in tree(pid)}
+    for p, ticks in used.items():
+        print(f"    {comm(p):<24} {100 * ticks / CLK_TCK / wall:6.3f} % of a core")
+    return 100 * sum(used.values()) / CLK_TCK / wall, wall
 
 
 def _kind(name):
