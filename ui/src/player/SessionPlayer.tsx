@@ -3,6 +3,7 @@
 // re-render, on their own state changes.
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../bridge";
+import { type BackdropLayer, newBackdropLayer } from "../scene/backdrop";
 import { type BlurChain, makeBlurChain, sizeBlurChain } from "../scene/blur";
 import type { Technique } from "../catalogue/types";
 import type { SituationalSnapshot } from "../hooks/types";
@@ -59,6 +60,8 @@ export default function SessionPlayer({
   audioRef.current ??= createPlayerAudio(clock);
   const blurRef = useRef<BlurChain | null>(null);
   blurRef.current ??= makeBlurChain(W, H);
+  const backdropRef = useRef<BackdropLayer | null>(null);
+  backdropRef.current ??= newBackdropLayer();
   const sparks = useBeginParticles(clock);
   const sessionIdRef = useRef(sessionId);
   sessionIdRef.current = sessionId;
@@ -75,6 +78,7 @@ export default function SessionPlayer({
 
   const audio = audioRef.current;
   const blur = blurRef.current;
+  const backdrop = backdropRef.current;
   const run = runRef.current;
 
   // At most one record per player, whichever of the closing sequence and Close comes first.
@@ -120,7 +124,7 @@ export default function SessionPlayer({
         return;
       }
       // 8. The particle scene.
-      if (ctx) sceneStep(ctx, W, H, s, info, blur);
+      if (ctx) sceneStep(ctx, W, H, s, info, blur, backdrop);
       // 9. The texts, the dots and the progress stroke.
       stepTexts(s, info);
       if (ctx) {

@@ -1,5 +1,6 @@
 // Frame step 8: the particle scene moves (unless paused) and paints the background, the
 // practice's own layer and the particles; behind the pre-start overlay it also feeds the blur.
+import type { BackdropLayer } from "../scene/backdrop";
 import { type BlurChain, drawBlur } from "../scene/blur";
 import { drawScene } from "../scene/draw";
 import { moveParticles } from "../scene/motion";
@@ -13,9 +14,10 @@ export function sceneStep(
   s: PlayerState,
   frame: FrameInfo,
   blur?: BlurChain,
+  backdrop?: BackdropLayer,
 ): void {
   if (!s.paused)
     moveParticles(s, W, H, frame.dt, frame.phaseType, frame.phaseFraction, frame.label, frame.roundFraction);
-  drawScene(ctx, W, H, s, frame.dt);
+  drawScene(ctx, W, H, s, frame.dt, backdrop);
   if (blur && s.waiting) drawBlur(ctx.canvas, blur);
 }

@@ -1,28 +1,13 @@
-// Paints the whole scene from the player's state every frame: nothing is cached between frames.
+// Paints the whole scene from the player's state every frame. Only the background and glow may
+// come from a layer (backdrop.ts), which holds exactly the picture they would paint.
 // Only the river's leaf fields are written here.
 import type { PlayerState } from "../player/state";
 import { lerp } from "../player/math";
+import { type BackdropLayer, drawBackdrop, paintBackdrop } from "./backdrop";
 
-const hsl = (h: number, s: number, l: number) => `hsl(${h}, ${s}%, ${l}%)`;
 const hsla = (h: number, s: number, l: number, a: number) => `hsla(${h}, ${s}%, ${l}%, ${a})`;
 
 type Ctx = CanvasRenderingContext2D;
-
-function drawBackground(ctx: Ctx, W: number, H: number, h: number, s: number, l: number) {
-  const bg = ctx.createLinearGradient(0, 0, 0, H);
-  bg.addColorStop(0, hsl(h, Math.min(s + 15, 45), l + 6));
-  bg.addColorStop(0.5, hsl(h, s, l));
-  bg.addColorStop(1, hsl(h, Math.max(s - 5, 5), Math.max(l - 3, 5)));
-  ctx.fillStyle = bg;
-  ctx.fillRect(0, 0, W, H);
-
-  const glow = ctx.createRadialGradient(W / 2, 0.35 * H, 0, W / 2, 0.35 * H, H / 2);
-  glow.addColorStop(0, hsla(h, Math.min(s + 30, 60), l + 10, 0.2));
-  glow.addColorStop(0.6, hsla(h, Math.min(s + 15, 50), l + 4, 0.06));
-  glow.addColorStop(1, hsla(h, s, l, 0));
-  ctx.fillStyle = glow;
-  ctx.fillRect(0, 0, W, H);
-}
 
 function stepLeaf(state: PlayerState, W: number, H: number, dt: number) {
   const k = state.promptIndex;
@@ -145,9 +130,16 @@ function drawParticles(ctx: Ctx, state: PlayerState) {
 }
 
 /** Paints the background, the practice's own layer and the particles; runs also while paused. */
-export function drawScene(ctx: Ctx, W: number, H: number, state: PlayerState, dt: number): void {
-  const [h, s, l] = state.bgColor;
-  drawBackground(ctx, W, H, h, s, l);
+export function drawScene(
+  ctx: Ctx,
+  W: number,
+  H: number,
+  state: PlayerState,
+  dt: number,
+  backdrop?: BackdropLayer,
+): void {
+  if (backdrop) drawBackdrop(ctx, W, H, state.bgColor, backdrop);
+  else paintBackdrop(ctx, W, H, state.bgColor);
   const motion = state.technique.visual.motion;
   if (motion === "river" && state.introDone && !state.done) drawRiver(ctx, W, H, state, dt);
   if (motion === "orbit" && state.introDone) drawOrb(ctx, W, H, state);

@@ -8,6 +8,7 @@ import { browserClock, PageClockContext, type PageClock } from "../../src/pageCl
 import { CANVAS_HEIGHT as H, CANVAS_WIDTH as W } from "../../src/player/constants";
 import { drawProgress, drawTexts } from "../../src/player/draw";
 import { newPlayerState } from "../../src/player/newState";
+import { newBackdropLayer } from "../../src/scene/backdrop";
 import { sceneStep } from "../../src/player/sceneStep";
 import SessionPlayer from "../../src/player/SessionPlayer";
 import { stepClocks, stepTexts } from "../../src/player/step";
@@ -49,13 +50,15 @@ async function frameCost(withScene: boolean) {
     return s;
   };
   let s = fresh();
+  // The player's own backdrop layer, as in its frame loop.
+  const backdrop = newBackdropLayer();
   const frame = () => {
     const info = stepClocks(s, 1 / 60);
     if (info.finished) {
       s = fresh();
       return;
     }
-    if (withScene) sceneStep(ctx, W, H, s, info);
+    if (withScene) sceneStep(ctx, W, H, s, info, undefined, backdrop);
     stepTexts(s, info);
     drawTexts(ctx, W, H, s, info);
     drawProgress(ctx, W, H, s);

@@ -8,7 +8,7 @@ export interface FakeGradient {
 }
 
 export interface Paint {
-  op: "fill" | "stroke" | "fillRect";
+  op: "fill" | "stroke" | "fillRect" | "drawImage";
   style: string | FakeGradient;
   alpha: number;
   lineWidth: number;
@@ -16,9 +16,12 @@ export interface Paint {
   path: number[][];
   /** The translation in force. */
   origin: [number, number];
+  /** drawImage's source. */
+  image?: unknown;
 }
 
-export function recordingContext() {
+/** A context on a canvas of the given device size (460 × 640 unless given). */
+export function recordingContext(width = 460, height = 640) {
   const paints: Paint[] = [];
   let path: number[][] = [];
   let origin: [number, number] = [0, 0];
@@ -32,6 +35,11 @@ export function recordingContext() {
     },
   });
   const ctx = {
+    canvas: { width, height },
+    transform: [1, 0, 0, 1, 0, 0],
+    setTransform: (...m: number[]) => {
+      ctx.transform = m;
+    },
     fillStyle: "" as string | FakeGradient,
     strokeStyle: "" as string | FakeGradient,
     globalAlpha: 1,
@@ -57,6 +65,8 @@ export function recordingContext() {
     stroke: () => paints.push(paint("stroke", ctx.strokeStyle)),
     fillRect: (x: number, y: number, w: number, h: number) =>
       paints.push({ ...paint("fillRect", ctx.fillStyle), path: [[x, y, w, h]] }),
+    drawImage: (image: unknown, x: number, y: number, w: number, h: number) =>
+      paints.push({ ...paint("drawImage", ""), path: [[x, y, w, h]], image }),
   };
   function paint(op: Paint["op"], style: string | FakeGradient): Paint {
     return { op, style, alpha: ctx.globalAlpha, lineWidth: ctx.lineWidth, path: [...path], origin };
