@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import App from "./app/App";
+import { browserWarmupPage, warmUpMedia } from "./player/mediaWarmup";
 import "./styles/base.css";
 
 createRoot(document.getElementById("root")!).render(
@@ -13,3 +14,5 @@ createRoot(document.getElementById("root")!).render(
 requestAnimationFrame(() => {
   document.documentElement.style.visibility = "visible";
 });
+
+warmUpMedia(browserWarmupPage);
