@@ -1,9 +1,15 @@
-// The blurred copy of the scene behind the pre-start overlay's tint (see scene/blur.ts).
+// The blurred copy of the scene behind the pre-start overlay's tint and inside the paused centre
+// button (see scene/blur.ts).
 import { useEffect, useRef } from "react";
-import type { BlurChain } from "../scene/blur";
 import "./sceneBlur.css";
 
-export default function SceneBlurLayer({ chain }: { chain: BlurChain }) {
+export default function SceneBlurLayer({
+  chain,
+  className = "scene-blur",
+}: {
+  chain: { shown: HTMLCanvasElement };
+  className?: string;
+}) {
   const holder = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const el = holder.current!;
@@ -12,5 +18,5 @@ export default function SceneBlurLayer({ chain }: { chain: BlurChain }) {
       chain.shown.remove();
     };
   }, [chain]);
-  return <div className="scene-blur" ref={holder} />;
+  return <div className={className} ref={holder} />;
 }

@@ -3,8 +3,8 @@
 // re-render, on their own state changes.
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../bridge";
-import { type BackdropLayer, newBackdropLayer } from "../scene/backdrop";
-import { type BlurChain, makeBlurChain, sizeBlurChain } from "../scene/blur";
+import { type BackdropLayer, newBackdropLayer, releaseBackdropLayer } from "../scene/backdrop";
+import { type BlurChain, drawSpotBlur, makeBlurChain, makeSpotBlur, sizeBlurChain, type SpotBlur } from "../scene/blur";
 import type { Technique } from "../catalogue/types";
 import type { SituationalSnapshot } from "../hooks/types";
 import { usePageClock } from "../pageClock";
@@ -34,6 +34,7 @@ export interface SessionPlayerProps {
 }
 
 const ignore = () => {};
+const CENTER_SPOT = 72;
 
 interface Run {
   draft?: SessionDraft;
@@ -60,6 +61,9 @@ export default function SessionPlayer({
   audioRef.current ??= createPlayerAudio(clock);
   const blurRef = useRef<BlurChain | null>(null);
   blurRef.current ??= makeBlurChain(W, H);
+  // The centre button's square (48 px and a 12 px margin), blurred while paused.
+  const spotRef = useRef<SpotBlur | null>(null);
+  spotRef.current ??= makeSpotBlur(CENTER_SPOT, (W - CENTER_SPOT) / 2, (H - CENTER_SPOT) / 2);
   const backdropRef = useRef<BackdropLayer | null>(null);
   backdropRef.current ??= newBackdropLayer();
   const sparks = useBeginParticles(clock);
@@ -79,6 +83,7 @@ export default function SessionPlayer({
   const audio = audioRef.current;
   const blur = blurRef.current;
   const backdrop = backdropRef.current;
+  const spot = spotRef.current;
   const run = runRef.current;
 
   // At most one record per player, whichever of the closing sequence and Close comes first.
@@ -130,6 +135,7 @@ export default function SessionPlayer({
       if (ctx) {
         drawTexts(ctx, W, H, s, info);
         drawProgress(ctx, W, H, s);
+        if (s.paused) drawSpotBlur(canvas, r, spot);
       }
       request = clock.requestFrame(frame);
     };
@@ -150,6 +156,7 @@ export default function SessionPlayer({
       canvas.width = 0;
       canvas.height = 0;
       sizeBlurChain(blur, 0, 0);
+      releaseBackdropLayer(backdrop);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
@@ -285,6 +292,7 @@ export default function SessionPlayer({
             togglePause();
           }}
         >
+          <SceneBlurLayer chain={spot} className="spot-blur" />
           {pausedView ? <PlayIcon /> : <PauseIcon />}
         </button>
       )}

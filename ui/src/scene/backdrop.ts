@@ -69,6 +69,12 @@ export function newBackdropLayer(): BackdropLayer {
   return { canvas: null, key: "" };
 }
 
+/** Gives the layer's pixels back now; the next draw paints it afresh. */
+export function releaseBackdropLayer(layer: BackdropLayer): void {
+  if (layer.canvas) layer.canvas.width = layer.canvas.height = 0;
+  layer.key = "";
+}
+
 /**
  * The backdrop from the layer, repainted first when it would look different. The layer has the
  * canvas's device size, so the copy is pixel for pixel.

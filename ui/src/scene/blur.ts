@@ -38,14 +38,62 @@ export function sizeBlurChain(chain: BlurChain, width: number, height: number): 
   size(chain.shown, SHOWN_SCALE);
 }
 
-/** Copies the scene through the chain; each step averages or spreads neighbouring pixels. */
-export function drawBlur(source: CanvasImageSource, chain: BlurChain): void {
-  let from: CanvasImageSource = source;
-  for (const c of [...chain.stages, chain.shown]) {
+/** Each canvas takes the one before, scaled to its size and smoothed. */
+function smoothThrough(canvases: HTMLCanvasElement[]): void {
+  for (let i = 1; i < canvases.length; i++) {
+    const c = canvases[i];
     const ctx = c.getContext("2d");
     if (!ctx) return;
     ctx.imageSmoothingEnabled = true;
-    ctx.drawImage(from, 0, 0, c.width, c.height);
-    from = c;
+    ctx.drawImage(canvases[i - 1], 0, 0, c.width, c.height);
   }
+}
+
+/** Copies the scene through the chain; each step averages or spreads neighbouring pixels. */
+export function drawBlur(source: CanvasImageSource, chain: BlurChain): void {
+  const [first, ...rest] = chain.stages;
+  const ctx = first.getContext("2d");
+  if (!ctx) return;
+  ctx.imageSmoothingEnabled = true;
+  ctx.drawImage(source, 0, 0, first.width, first.height);
+  smoothThrough([first, ...rest, chain.shown]);
+}
+
+// The centre button's 6 px blur, the same way on a small square: the part of the scene behind the
+// button, with a margin the blur draws from, halved down to 1/8 and doubled back up to 1/4.
+const SPOT_SCALES = [2, 4, 8];
+const SPOT_SHOWN_SCALE = 4;
+
+export interface SpotBlur {
+  /** The square's side and its top-left corner on the scene, in CSS pixels. */
+  side: number;
+  x: number;
+  y: number;
+  stages: HTMLCanvasElement[];
+  shown: HTMLCanvasElement;
+}
+
+export function makeSpotBlur(
+  side: number,
+  x: number,
+  y: number,
+  create: () => HTMLCanvasElement = () => document.createElement("canvas"),
+): SpotBlur {
+  const make = (scale: number) => {
+    const c = create();
+    c.width = c.height = Math.max(1, Math.round(side / scale));
+    return c;
+  };
+  return { side, x, y, stages: SPOT_SCALES.map(make), shown: make(SPOT_SHOWN_SCALE) };
+}
+
+/** Blurs the square of the canvas (drawn at `scale` device pixels per CSS pixel). */
+export function drawSpotBlur(source: HTMLCanvasElement, scale: number, spot: SpotBlur): void {
+  const [first, ...rest] = spot.stages;
+  const ctx = first.getContext("2d");
+  if (!ctx) return;
+  ctx.imageSmoothingEnabled = true;
+  const s = spot.side * scale;
+  ctx.drawImage(source, spot.x * scale, spot.y * scale, s, s, 0, 0, first.width, first.height);
+  smoothThrough([first, ...rest, spot.shown]);
 }

@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { Hsl } from "../../catalogue/types";
-import { backdropKey, drawBackdrop, hslToBytes, newBackdropLayer, paintBackdrop } from "../backdrop";
+import {
+  backdropKey,
+  drawBackdrop,
+  hslToBytes,
+  newBackdropLayer,
+  paintBackdrop,
+  releaseBackdropLayer,
+} from "../backdrop";
 import { drawScene } from "../draw";
 import { H, W, playerState } from "./fixtures";
 import { type FakeGradient, type Paint, recordingContext } from "./recordingContext";
@@ -80,6 +87,20 @@ describe("the backdrop layer", () => {
     paintBackdrop(direct.asContext, W, H, next as Hsl);
     expect(picture(made[0].paints)).toEqual(repainted ? picture(direct.paints) : []);
     expect(shown.map((p) => [p.op, p.image])).toEqual([["drawImage", made[0].canvas]]);
+  });
+
+  it("released, it holds no pixels and is painted afresh at full size by the next draw", () => {
+    const { made, create } = layerCanvases();
+    const layer = newBackdropLayer();
+    frame([230, 28, 12], layer, create);
+    releaseBackdropLayer(layer);
+    expect([made[0].canvas.width, made[0].canvas.height]).toEqual([0, 0]);
+    made[0].paints.length = 0;
+    frame([230, 28, 12], layer, create);
+    expect([made[0].canvas.width, made[0].canvas.height]).toEqual([W, H]);
+    const direct = recordingContext();
+    paintBackdrop(direct.asContext, W, H, [230, 28, 12]);
+    expect(picture(made[0].paints)).toEqual(picture(direct.paints));
   });
 
   it("a key tells apart colours whose stops differ by a byte, and only those", () => {

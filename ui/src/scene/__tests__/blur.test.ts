@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { drawBlur, makeBlurChain, sizeBlurChain } from "../blur";
+import { drawBlur, drawSpotBlur, makeBlurChain, makeSpotBlur, sizeBlurChain } from "../blur";
 
 describe("the scene's blur chain", () => {
   it("halves the scene down to 1/32 and doubles it back up to the 1/4 canvas it shows", () => {
@@ -47,4 +47,39 @@ describe("the scene's blur chain", () => {
       expect(sizes(chain)).toEqual(fresh);
     }
   });
+
+  it.each([
+    { scale: 1, from: [194, 284, 72, 72] },
+    // On a canvas of twice the device pixels the same square is twice as many pixels.
+    { scale: 2, from: [388, 568, 144, 144] },
+  ])("blurs the centre square at device scale $scale: 1/2, 1/4, 1/8, then 1/4 shown", ({ scale, from }) => {
+    const drawn: (string | number)[][] = [];
+    const name = (c: { width: number; height: number }) => `${c.width}x${c.height}`;
+    const create = () => {
+      const canvas = {
+        width: 0,
+        height: 0,
+        getContext: () => ({
+          imageSmoothingEnabled: false,
+          drawImage(src: { width: number; height: number }, ...args: number[]) {
+            expect(this.imageSmoothingEnabled).toBe(true);
+            // The last four arguments always fill this canvas.
+            expect(args.slice(-4)).toEqual([0, 0, canvas.width, canvas.height]);
+            drawn.push([name(src), ...args.slice(0, -4), name(canvas)]);
+          },
+        }),
+      };
+      return canvas as unknown as HTMLCanvasElement;
+    };
+    const spot = makeSpotBlur(72, (460 - 72) / 2, (640 - 72) / 2, create);
+    drawSpotBlur({ width: 460 * scale, height: 640 * scale } as HTMLCanvasElement, scale, spot);
+    expect(drawn).toEqual([
+      [`${460 * scale}x${640 * scale}`, ...from, "36x36"],
+      ["36x36", "18x18"],
+      ["18x18", "9x9"],
+      ["9x9", "18x18"],
+    ]);
+    expect(name(spot.shown)).toBe("18x18");
+  });
 });
+
