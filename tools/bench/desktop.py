@@ -118,7 +118,7 @@ def main():
         programs["workrave"] = ["workrave"]
     proctree.print_load()
 
-    desk = Desktop("/tmp", "bench").start()
+    desk = Desktop("/tmp", "bench").start().start_sound()
     try:
         startup_times(desk, programs, args.runs)
         for name, argv in programs.items():

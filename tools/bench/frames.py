@@ -112,7 +112,7 @@ def main():
     ap.add_argument("--json", help="append the figures as one JSON line to this file")
     args = ap.parse_args()
     proctree.print_load()
-    desk = Desktop("/tmp", "frames").start()
+    desk = Desktop("/tmp", "frames").start().start_sound()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
     if args.policy:
         app.extra_args = [f"--hardware-acceleration={args.policy}"]

@@ -124,7 +124,7 @@ def main():
     ap.add_argument("--practices", type=int, default=100)
     args = ap.parse_args()
     proctree.print_load()
-    desk = Desktop("/tmp", "load").start()
+    desk = Desktop("/tmp", "load").start().start_sound()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
     try:
         app.start_onboarded()

@@ -42,7 +42,7 @@ def main():
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     args = ap.parse_args()
     proctree.print_load()
-    desk = Desktop("/tmp", "memory").start()
+    desk = Desktop("/tmp", "memory").start().start_sound()
     for pair in args.env:
         name, _, value = pair.partition("=")
         desk.env[name] = value

@@ -40,7 +40,7 @@ def main():
     css = open(glob.glob(os.path.join(args.page_dir, "assets", "*.css"))[0]).read()
     js = open(glob.glob(os.path.join(args.page_dir, "assets", "*.js"))[0]).read()
     proctree.print_load()
-    desk = Desktop("/tmp", "player-frame").start()
+    desk = Desktop("/tmp", "player-frame").start().start_sound()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
     if args.policy:
         app.extra_args = [f"--hardware-acceleration={args.policy}"]

@@ -120,7 +120,7 @@ def main():
     args = ap.parse_args()
     proctree.print_load()
 
-    desk = Desktop("/tmp", "stall").start()
+    desk = Desktop("/tmp", "stall").start().start_sound()
     app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
     app.extra_args = [f"--loop-watch={LOOP_WATCH_MS}"]
     try:
