@@ -101,6 +101,8 @@ class Desktop:
         shutil.rmtree(self.root, ignore_errors=True)
 
     def run(self, argv, **kw):
+        # An X client that hangs fails the test with its name instead of silently using up its time.
+        kw.setdefault("timeout", 30)
         return subprocess.run(argv, env=self.env, capture_output=True, text=True, **kw)
 
     # Windows, from `xwininfo -root -tree`: (id, name, class, w, h, abs_x, abs_y).

@@ -452,4 +452,4 @@ def scenario_foreign_origin(desk, app):
 if __name__ == "__main__":
     sys.exit(run_scenario({name[len("scenario_"):]: fn for name, fn in globals().items()
                            if name.startswith("scenario_")}, DrivenPelune,
-                          (AssertionError, WebDriverError, OSError)))
+                          (AssertionError, WebDriverError, OSError), sound=True))

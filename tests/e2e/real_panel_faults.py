@@ -27,7 +27,6 @@ LEAK_OPTIONS = ":".join([
     # reach a library from any code.
     "fast_unwind_on_malloc=0",
     "malloc_context_size=6",
-] + os.environ.get("EXTRA_LSAN", "").split(",")[:0] + [
 ])
 
 
@@ -211,4 +210,4 @@ def scenario_analytics_unanswered(desk, app):
 if __name__ == "__main__":
     sys.exit(run_scenario({name[len("scenario_"):]: fn for name, fn in globals().items()
                            if name.startswith("scenario_")}, DrivenPelune,
-                          (AssertionError, WebDriverError, OSError)))
+                          (AssertionError, WebDriverError, OSError), sound=True))
