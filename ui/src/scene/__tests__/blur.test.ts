@@ -1,24 +1,33 @@
 import { describe, expect, it } from "vitest";
 import { drawBlur, drawSpotBlur, makeBlurChain, makeSpotBlur, sizeBlurChain } from "../blur";
 
+type Size = { width: number; height: number };
+const name = (c: Size) => `${c.width}x${c.height}`;
+
+/** Canvases whose drawImage hands the source, its arguments and the target canvas to draw. */
+function recordingCanvases(draw: (smoothing: boolean, src: Size, args: number[], target: Size) => void) {
+  return () => {
+    const canvas = {
+      width: 0,
+      height: 0,
+      getContext: () => ({
+        imageSmoothingEnabled: false,
+        drawImage(src: Size, ...args: number[]) {
+          draw(this.imageSmoothingEnabled, src, args, canvas);
+        },
+      }),
+    };
+    return canvas as unknown as HTMLCanvasElement;
+  };
+}
+
 describe("the scene's blur chain", () => {
   it("halves the scene down to 1/32 and doubles it back up to the 1/4 canvas it shows", () => {
     const drawn: [string, string][] = [];
-    const name = (c: { width: number; height: number }) => `${c.width}x${c.height}`;
-    const create = () => {
-      const canvas = {
-        width: 0,
-        height: 0,
-        getContext: () => ({
-          imageSmoothingEnabled: false,
-          drawImage(from: { width: number; height: number }, x: number, y: number, w: number, h: number) {
-            expect([x, y, w, h, this.imageSmoothingEnabled]).toEqual([0, 0, canvas.width, canvas.height, true]);
-            drawn.push([name(from), name(canvas)]);
-          },
-        }),
-      };
-      return canvas as unknown as HTMLCanvasElement;
-    };
+    const create = recordingCanvases((smoothing, from, args, canvas) => {
+      expect([...args, smoothing]).toEqual([0, 0, canvas.width, canvas.height, true]);
+      drawn.push([name(from), name(canvas)]);
+    });
     const chain = makeBlurChain(460, 640, create);
     drawBlur({ width: 460, height: 640 } as HTMLCanvasElement, chain);
     expect(drawn).toEqual([
@@ -35,8 +44,7 @@ describe("the scene's blur chain", () => {
   });
 
   it("sized 0 × 0 holds no pixels, and sized again matches a fresh chain", () => {
-    const sizes = (chain: ReturnType<typeof makeBlurChain>) =>
-      [...chain.stages, chain.shown].map((c) => `${c.width}x${c.height}`);
+    const sizes = (chain: ReturnType<typeof makeBlurChain>) => [...chain.stages, chain.shown].map(name);
     const create = () => ({ width: 300, height: 150 }) as HTMLCanvasElement;
     const chain = makeBlurChain(460, 640, create);
     const fresh = sizes(chain);
@@ -54,23 +62,12 @@ describe("the scene's blur chain", () => {
     { scale: 2, from: [388, 568, 144, 144] },
   ])("blurs the centre square at device scale $scale: 1/2, 1/4, 1/8, then 1/4 shown", ({ scale, from }) => {
     const drawn: (string | number)[][] = [];
-    const name = (c: { width: number; height: number }) => `${c.width}x${c.height}`;
-    const create = () => {
-      const canvas = {
-        width: 0,
-        height: 0,
-        getContext: () => ({
-          imageSmoothingEnabled: false,
-          drawImage(src: { width: number; height: number }, ...args: number[]) {
-            expect(this.imageSmoothingEnabled).toBe(true);
-            // The last four arguments always fill this canvas.
-            expect(args.slice(-4)).toEqual([0, 0, canvas.width, canvas.height]);
-            drawn.push([name(src), ...args.slice(0, -4), name(canvas)]);
-          },
-        }),
-      };
-      return canvas as unknown as HTMLCanvasElement;
-    };
+    const create = recordingCanvases((smoothing, src, args, canvas) => {
+      expect(smoothing).toBe(true);
+      // The last four arguments always fill this canvas.
+      expect(args.slice(-4)).toEqual([0, 0, canvas.width, canvas.height]);
+      drawn.push([name(src), ...args.slice(0, -4), name(canvas)]);
+    });
     const spot = makeSpotBlur(72, (460 - 72) / 2, (640 - 72) / 2, create);
     drawSpotBlur({ width: 460 * scale, height: 640 * scale } as HTMLCanvasElement, scale, spot);
     expect(drawn).toEqual([
