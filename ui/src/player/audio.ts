@@ -39,8 +39,13 @@ export interface MediaElement {
   /** With load(), drops the source: the engine frees the media pipeline and the track's data. */
   removeAttribute(name: "src"): void;
   load(): void;
-  addEventListener(type: "error" | "loadedmetadata", listener: () => void): void;
+  /** 0 until the metadata is in (HAVE_NOTHING), 1 or more after. */
+  readonly readyState: number;
+  readonly seeking: boolean;
+  addEventListener(type: "error" | "loadedmetadata" | "seeked", listener: () => void): void;
 }
+
+const HAVE_METADATA = 1;
 
 /** Fresh elements tried after a load error, before the track is left silent. */
 const LOAD_RETRIES = 2;
@@ -148,6 +153,10 @@ export function createAudioController(deps: AudioDeps): AudioController {
     fadeEnd = null;
   }
 
+  function settled(el: MediaElement) {
+    return el.readyState >= HAVE_METADATA && !el.seeking;
+  }
+
   function play(el: MediaElement) {
     try {
       // A refused play leaves the track silent; the fades still set its volume.
@@ -158,14 +167,34 @@ export function createAudioController(deps: AudioDeps): AudioController {
   }
 
   function release() {
-    // A paused element keeps its decoder and the whole track alive until its source goes.
-    if (element) {
-      element.removeAttribute("src");
-      element.load();
-      element = null;
-    }
-    if (url !== null) deps.revokeObjectURL(url);
+    const el = element;
+    const src = url;
+    element = null;
     url = null;
+    // A paused element keeps its decoder and the whole track alive until its source goes.
+    const drop = () => {
+      if (el) {
+        el.removeAttribute("src");
+        el.load();
+      }
+      if (src !== null) deps.revokeObjectURL(src);
+    };
+    if (!el || settled(el)) {
+      drop();
+      return;
+    }
+    // Dropping the source while the media pipeline still reads its stream's start or seeks can
+    // freeze the web process for good: the pipeline's thread then waits on the page's thread,
+    // which waits on it. So the source goes once the engine is done, or has failed.
+    let dropped = false;
+    const dropOnce = (failed: boolean) => {
+      if (dropped || !(failed || settled(el))) return;
+      dropped = true;
+      drop();
+    };
+    el.addEventListener("loadedmetadata", () => dropOnce(false));
+    el.addEventListener("seeked", () => dropOnce(false));
+    el.addEventListener("error", () => dropOnce(true));
   }
 
   /**

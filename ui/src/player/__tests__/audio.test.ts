@@ -9,6 +9,9 @@ class FakeElement implements MediaElement {
   currentTime = 0;
   paused = true;
   plays = 0;
+  readyState = 0;
+  seeking = false;
+  loads = 0;
   constructor(
     readonly src: string,
     private refuse: boolean,
@@ -30,23 +33,37 @@ class FakeElement implements MediaElement {
   }
   load() {
     if (!this.sourceDropped) throw new Error("load() with the source still set would reload it");
+    this.loads++;
   }
   private onError: (() => void)[] = [];
   private onMetadata: (() => void)[] = [];
+  private onSeeked: (() => void)[] = [];
   addEventListener(type: string, listener: () => void) {
     if (type === "error") this.onError.push(listener);
+    if (type === "seeked") this.onSeeked.push(listener);
     if (type !== "loadedmetadata") return;
-    if (this.metadataAtOnce) listener();
-    else this.onMetadata.push(listener);
+    if (this.metadataAtOnce) {
+      this.readyState = 1;
+      listener();
+    } else this.onMetadata.push(listener);
   }
   /** The engine has read the track's metadata. */
   loaded() {
+    this.readyState = 1;
     this.onMetadata.splice(0).forEach((l) => l());
   }
   /** The engine failing to load the source. */
   fail() {
     this.paused = true;
     this.onError.forEach((l) => l());
+  }
+  /** A seek the engine has not finished yet, and its end. */
+  seekStarted() {
+    this.seeking = true;
+  }
+  seekDone() {
+    this.seeking = false;
+    this.onSeeked.forEach((l) => l());
   }
 }
 
@@ -346,6 +363,40 @@ describe("the fades", () => {
     expect(t.urls.revoked).toEqual(["blob:pelune://localhost/1"]);
     expect(t.el.sourceDropped).toBe(true);
     expect(t.el.paused).toBe(true);
+  });
+});
+
+describe("letting go of an element the engine is still busy with", () => {
+  // Dropping the source of a pipeline that is still reading its stream's start or seeking can
+  // freeze WebKit's web process, so the source waits for the engine's news.
+  it.each([
+    { busy: "reading the metadata", metadata: "later", news: (el: FakeElement) => el.loaded() },
+    { busy: "seeking", metadata: "at once", news: (el: FakeElement) => el.seekDone() },
+    { busy: "reading the metadata", metadata: "later", news: (el: FakeElement) => el.fail() },
+  ] as const)("keeps the source while $busy, drops it once at the engine's news", async ({ metadata, news }) => {
+    const t = await playing({ metadata: metadata === "later" ? "later" : undefined });
+    if (metadata !== "later") t.el.seekStarted();
+    t.audio.unmount();
+    t.clock.advance(5000);
+    expect([t.el.paused, t.el.sourceDropped, t.urls.revoked]).toEqual([true, false, []]);
+    const plays = t.el.plays;
+    news(t.el);
+    expect([t.el.sourceDropped, t.el.loads, t.urls.revoked]).toEqual([true, 1, ["blob:pelune://localhost/1"]]);
+    t.el.loaded();
+    t.el.seekDone();
+    t.el.fail();
+    expect([t.el.loads, t.urls.revoked.length, t.el.plays, t.elements.length]).toEqual([1, 1, plays, 1]);
+  });
+
+  it("waits for a seek that starts after the metadata is in", async () => {
+    const t = await playing({ metadata: "later" });
+    t.audio.unmount();
+    t.el.seekStarted();
+    t.el.loaded();
+    t.clock.advance(5000);
+    expect(t.el.sourceDropped).toBe(false);
+    t.el.seekDone();
+    expect(t.el.sourceDropped).toBe(true);
   });
 });
 

@@ -14,6 +14,8 @@ class FakeAudio {
   paused = true;
   preload = "auto";
   src = "";
+  readyState = 0;
+  seeking = false;
   constructor() {
     FakeAudio.made.push(this);
   }
@@ -28,7 +30,9 @@ class FakeAudio {
   load() {}
   addEventListener(type: string, listener: () => void) {
     // The metadata of a local blob is in at once.
-    if (type === "loadedmetadata") listener();
+    if (type !== "loadedmetadata") return;
+    this.readyState = 1;
+    listener();
   }
 }
 
