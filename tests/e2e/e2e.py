@@ -206,6 +206,22 @@ def scenario_quit(desk, app):
     expect(code == 0, f"exit code {code}")
 
 
+def scenario_no_web_view(desk, app):
+    """A program whose web view module is missing says so once its tray icon shows, then ends
+    with exit code 1 instead of leaving a tray icon whose panel stays blank."""
+    alone = os.path.join(desk.root, "alone")
+    os.makedirs(alone, exist_ok=True)
+    app.binary = os.path.join(alone, "pelune")
+    subprocess.run(["cp", os.path.realpath(sys.argv[1]), app.binary], check=True)
+    app.mark_onboarded()
+    app.start()
+    code = app.wait_exit(10)
+    log = app.stderr()
+    expect(code == 1, f"exit code {code}; stderr: {log}")
+    expect("cannot load the panel's web view: no pelune-webview.so (looked for "
+           f"{alone}/pelune-webview.so, " in log, f"stderr: {log}")
+
+
 UPDATE_FEED_PORT = int(os.environ.get("PELUNE_E2E_FEED_PORT", "0"))
 
 

@@ -19,7 +19,7 @@ from e2e import Pelune, expect  # noqa: E402
 DESKTOP_FILE = "usr/share/applications/com.pelune.breathing.desktop"
 ICONS = {size: f"usr/share/icons/hicolor/{size}x{size}/apps/com.pelune.breathing.png"
          for size in (32, 128, 256)}
-EXPECTED = ["usr/bin/pelune", DESKTOP_FILE, *ICONS.values()]
+EXPECTED = ["usr/bin/pelune", "usr/lib/pelune/pelune-webview.so", DESKTOP_FILE, *ICONS.values()]
 # The libraries the program links, by their Debian 12 package names.
 NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libnotify4", "libcurl4", "libx11-6", "libxss1",
           "libbrotli1", "libuuid1"]

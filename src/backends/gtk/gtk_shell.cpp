@@ -6,7 +6,7 @@
 
 #include "backends/gtk/gtk_panel_window.h"
 #include "backends/gtk/gtk_tray.h"
-#include "backends/gtk/panel_web_view.h"
+#include "backends/gtk/web_view.h"
 #include "backends/gtk/x11_global_shortcuts.h"
 
 namespace pelune {
@@ -125,13 +125,21 @@ void GtkShell::create_main_window() {
   if (config_.window.visible) window_->show();
 }
 
-PanelWebView& GtkShell::web_view() {
-  if (!web_view_) {
-    web_view_ = std::make_unique<PanelWebView>(config_.web_view);
+WebView* GtkShell::web_view() {
+  if (!web_view_ && !web_view_failed_) {
+    auto loaded = load_web_view(config_.web_view);
+    if (!loaded) {
+      // Without its view the panel cannot show anything: say why and end.
+      web_view_failed_ = true;
+      std::fprintf(stderr, "%s\n", loaded.error().c_str());
+      exit(1);
+      return nullptr;
+    }
+    web_view_ = std::move(*loaded);
     window_->set_content(web_view_->widget());
     web_view_->load_page();
   }
-  return *web_view_;
+  return web_view_.get();
 }
 
 TrayHost& GtkShell::tray_host() { return *tray_; }
@@ -143,7 +151,8 @@ PanelWindow* GtkShell::window(std::string_view label) {
 }
 
 void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
-  if (window_) web_view().dispatch_event(event, payload);
+  if (!window_) return;
+  if (WebView* view = web_view()) view->dispatch_event(event, payload);
 }
 
 bool GtkShell::post_to_main(std::function<void()> fn) {

@@ -9,8 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/asset_table.h"
-#include "platform/bridge_answer.h"
+#include "backends/gtk/web_view_handlers.h"
 #include "platform/shell.h"
 #include "platform/shortcut.h"
 #include "platform/tray.h"
@@ -22,24 +21,9 @@ typedef struct _GApplication GApplication;
 namespace pelune {
 
 class GtkPanelWindow;
-class PanelWebView;
+class WebView;
 class GtkTray;
 class X11GlobalShortcuts;
-
-// What the panel's web view needs from the program.
-struct WebViewHandlers {
-  const AssetTable* assets = nullptr;  // outlives the view
-  // Answers one bridge message; from_own_origin tells whether the calling page is ours.
-  std::function<BridgeAnswer(const nlohmann::json& message, bool from_own_origin)> message;
-  // A link the page asked to open outside the panel (new-window target, Ctrl/Shift click).
-  std::function<void(const std::string& uri)> open_external;
-  // Test builds only: told of every event the page's dispatcher ran without an exception.
-  std::function<void(std::string_view event)> on_event_delivered;
-  // Test builds only: WebKitWebDriver may start a session that drives the panel's view.
-  bool automation = false;
-  // Test builds only: the ON_DEMAND hardware-acceleration policy, so benchmarks can compare it.
-  bool accelerate_on_demand = false;
-};
 
 // The desktop shell on GTK 3: a GApplication (the single-instance guard on the session bus),
 // the panel window with its web view, the tray icon and the global shortcuts.
@@ -83,12 +67,14 @@ class GtkShell final : public Shell {
   explicit GtkShell(Config config);
   static void on_activate(GApplication*, void* self);
   void create_main_window();
-  PanelWebView& web_view();
+  // The view, loaded at the first call; nullptr when it cannot be (the program then ends).
+  WebView* web_view();
 
   Config config_;
   GApplication* app_ = nullptr;
   std::unique_ptr<GtkPanelWindow> window_;
-  std::unique_ptr<PanelWebView> web_view_;
+  std::unique_ptr<WebView> web_view_;
+  bool web_view_failed_ = false;
   std::unique_ptr<GtkTray> tray_;
   std::unique_ptr<X11GlobalShortcuts> shortcuts_;
   std::function<std::expected<void, std::string>()> on_ready_;

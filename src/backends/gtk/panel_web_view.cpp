@@ -227,3 +227,8 @@ GtkWidget* PanelWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpoi
 }
 
 }  // namespace pelune
+
+extern "C" __attribute__((visibility("default"))) pelune::WebView* pelune_web_view_new(
+    const pelune::WebViewHandlers& handlers) {
+  return new pelune::PanelWebView(handlers);
+}

@@ -10,24 +10,23 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/gtk/gtk_shell.h"
+#include "backends/gtk/web_view.h"
 
 namespace pelune {
 
-// The panel's web view: serves the assets, carries the bridge, keeps the page in its origin.
-class PanelWebView {
+// The web view on WebKitGTK; built into the web view module only.
+class PanelWebView final : public WebView {
  public:
   using Handlers = WebViewHandlers;
 
   explicit PanelWebView(Handlers handlers);
-  ~PanelWebView();
+  ~PanelWebView() override;
   PanelWebView(const PanelWebView&) = delete;
   PanelWebView& operator=(const PanelWebView&) = delete;
 
-  GtkWidget* widget() const { return GTK_WIDGET(view_); }
-  void load_page();
-  // Runs window.__PELUNE_DISPATCH__(event, payload) in the page; failures are dropped.
-  void dispatch_event(std::string_view event, const nlohmann::json& payload);
+  GtkWidget* widget() const override { return GTK_WIDGET(view_); }
+  void load_page() override;
+  void dispatch_event(std::string_view event, const nlohmann::json& payload) override;
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,

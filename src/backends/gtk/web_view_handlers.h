@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/asset_table.h"
+#include "platform/bridge_answer.h"
+
+namespace pelune {
+
+// What the panel's web view needs from the program.
+struct WebViewHandlers {
+  const AssetTable* assets = nullptr;  // outlives the view
+  // Answers one bridge message; from_own_origin tells whether the calling page is ours.
+  std::function<BridgeAnswer(const nlohmann::json& message, bool from_own_origin)> message;
+  // A link the page asked to open outside the panel (new-window target, Ctrl/Shift click).
+  std::function<void(const std::string& uri)> open_external;
+  // Test builds only: told of every event the page's dispatcher ran without an exception.
+  std::function<void(std::string_view event)> on_event_delivered;
+  // Test builds only: WebKitWebDriver may start a session that drives the panel's view.
+  bool automation = false;
+  // Test builds only: the ON_DEMAND hardware-acceleration policy, so benchmarks can compare it.
+  bool accelerate_on_demand = false;
+};
+
+}  // namespace pelune
