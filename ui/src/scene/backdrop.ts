@@ -2,6 +2,8 @@
 // they change only with the background colour, and the colour reaches the screen as bytes: while
 // none of the six stops' bytes moves, the picture is the same. So they are painted onto a layer of
 // their own and copied from it, and painted again only when a stop's bytes or the size change.
+// Where the canvas is drawn on a GPU the balance turns (gradients are cheap, a copy is not), so a
+// layer first times both ways over a few frames each and keeps the cheaper.
 import type { Hsl } from "../catalogue/types";
 
 const hsl = (h: number, s: number, l: number) => `hsl(${h}, ${s}%, ${l}%)`;
@@ -63,21 +65,39 @@ export function backdropKey(bg: Hsl, width: number, height: number): string {
 export interface BackdropLayer {
   canvas: HTMLCanvasElement | null;
   key: string;
+  /** What each way cost in its trial frames, in ms. */
+  trial: { paint: number[]; copy: number[] };
+  /** The cheaper way once both were timed; until then they take turns. */
+  choice: "paint" | "copy" | null;
 }
+
+/** Frames timed for each way before one is kept. */
+export const TRIAL_FRAMES = 15;
 
 export function newBackdropLayer(): BackdropLayer {
-  return { canvas: null, key: "" };
+  return { canvas: null, key: "", trial: { paint: [], copy: [] }, choice: null };
 }
 
-/** Gives the layer's pixels back now; the next draw paints it afresh. */
+/** Gives the layer's pixels back now; the next copy paints it afresh. */
 export function releaseBackdropLayer(layer: BackdropLayer): void {
   if (layer.canvas) layer.canvas.width = layer.canvas.height = 0;
   layer.key = "";
 }
 
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+
+/** After the trial: a tie goes to painting, which needs no layer's pixels. */
+function decide(layer: BackdropLayer): void {
+  const { paint, copy } = layer.trial;
+  if (paint.length < TRIAL_FRAMES || copy.length < TRIAL_FRAMES) return;
+  layer.choice = median(copy) < median(paint) ? "copy" : "paint";
+  if (layer.choice === "paint") releaseBackdropLayer(layer);
+}
+
 /**
- * The backdrop from the layer, repainted first when it would look different. The layer has the
- * canvas's device size, so the copy is pixel for pixel.
+ * The backdrop, painted or copied from the layer, whichever its trial found cheaper. The layer
+ * has the canvas's device size, so the copy is pixel for pixel, and it is repainted first when it
+ * would look different.
  */
 export function drawBackdrop(
   ctx: Ctx,
@@ -86,7 +106,19 @@ export function drawBackdrop(
   bg: Hsl,
   layer: BackdropLayer,
   create: () => HTMLCanvasElement = () => document.createElement("canvas"),
+  now: () => number = () => performance.now(),
 ): void {
+  const { trial } = layer;
+  const painting = layer.choice === "paint" || (layer.choice === null && trial.paint.length <= trial.copy.length);
+  const started = layer.choice === null ? now() : 0;
+  if (painting) paintBackdrop(ctx, W, H, bg);
+  else copyBackdrop(ctx, W, H, bg, layer, create);
+  if (layer.choice !== null) return;
+  trial[painting ? "paint" : "copy"].push(now() - started);
+  decide(layer);
+}
+
+function copyBackdrop(ctx: Ctx, W: number, H: number, bg: Hsl, layer: BackdropLayer, create: () => HTMLCanvasElement) {
   const { width, height } = ctx.canvas;
   const key = backdropKey(bg, width, height);
   if (key !== layer.key || !layer.canvas) {

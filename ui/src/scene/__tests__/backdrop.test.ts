@@ -4,9 +4,11 @@ import {
   backdropKey,
   drawBackdrop,
   hslToBytes,
+  type BackdropLayer,
   newBackdropLayer,
   paintBackdrop,
   releaseBackdropLayer,
+  TRIAL_FRAMES,
 } from "../backdrop";
 import { drawScene } from "../draw";
 import { H, W, playerState } from "./fixtures";
@@ -48,8 +50,11 @@ function layerCanvases() {
   return { made, create };
 }
 
+/** A layer whose trial is over and found copying cheaper. */
+const copyingLayer = (): BackdropLayer => ({ ...newBackdropLayer(), choice: "copy" });
+
 describe("the backdrop layer", () => {
-  const frame = (bg: Hsl, layer = newBackdropLayer(), create = layerCanvases().create, size = [W, H]) => {
+  const frame = (bg: Hsl, layer = copyingLayer(), create = layerCanvases().create, size = [W, H]) => {
     const rec = recordingContext(size[0], size[1]);
     drawBackdrop(rec.asContext, W, H, bg, layer, create);
     return rec.paints;
@@ -58,7 +63,7 @@ describe("the backdrop layer", () => {
   it("holds what painting the backdrop directly gives, and is copied pixel for pixel", () => {
     const { made, create } = layerCanvases();
     const bg: Hsl = [230, 28, 12];
-    const shown = frame(bg, newBackdropLayer(), create, [920, 1280]);
+    const shown = frame(bg, copyingLayer(), create, [920, 1280]);
     const direct = recordingContext();
     paintBackdrop(direct.asContext, W, H, bg);
     expect(made.length).toBe(1);
@@ -77,7 +82,7 @@ describe("the backdrop layer", () => {
     { name: "a new device size", next: [230, 28, 12], size: [920, 1280], repainted: true },
   ])("after a frame, $name repaints it: $repainted", ({ next, size, repainted }) => {
     const { made, create } = layerCanvases();
-    const layer = newBackdropLayer();
+    const layer = copyingLayer();
     frame([230, 28, 12], layer, create);
     made[0].paints.length = 0;
     const shown = frame(next as Hsl, layer, create, size);
@@ -91,7 +96,7 @@ describe("the backdrop layer", () => {
 
   it("released, it holds no pixels and is painted afresh at full size by the next draw", () => {
     const { made, create } = layerCanvases();
-    const layer = newBackdropLayer();
+    const layer = copyingLayer();
     frame([230, 28, 12], layer, create);
     releaseBackdropLayer(layer);
     expect([made[0].canvas.width, made[0].canvas.height]).toEqual([0, 0]);
@@ -118,10 +123,55 @@ describe("the backdrop layer", () => {
 
     const { made, create } = layerCanvases();
     const layered = recordingContext();
-    const layer = newBackdropLayer();
+    const layer = copyingLayer();
     drawBackdrop(layered.asContext, W, H, state.bgColor, layer, create);
     drawScene(layered.asContext, W, H, state, 0.016, layer);
     expect(layered.paints.map((p) => p.op)).toEqual(["drawImage", "drawImage"]);
     expect(made.length).toBe(1);
+  });
+});
+
+describe("the trial between painting and copying", () => {
+  /** Frames on one canvas with a clock that each fill and each copy moves on by its cost. */
+  function run(cost: { paint: number; copy: number }, frames: number, bg: (i: number) => Hsl = () => [230, 28, 12]) {
+    const { made, create } = layerCanvases();
+    const screen = recordingContext();
+    const layer = newBackdropLayer();
+    let timed = 0;
+    const now = () => {
+      timed++;
+      const paints = [screen.paints, ...made.map((m) => m.paints)].flat();
+      // The backdrop is two fills.
+      return paints.reduce((t, p) => t + (p.op === "drawImage" ? cost.copy : cost.paint / 2), 0);
+    };
+    const ways: string[] = [];
+    for (let i = 0; i < frames; i++) {
+      const before = screen.paints.length;
+      drawBackdrop(screen.asContext, W, H, bg(i), layer, create, now);
+      ways.push(screen.paints[before].op === "drawImage" ? "copy" : "paint");
+    }
+    return { layer, made, ways, timed: () => timed };
+  }
+
+  it.each([
+    { engine: "a software canvas", cost: { paint: 3, copy: 0.06 }, kept: "copy" },
+    { engine: "a GPU canvas", cost: { paint: 0.3, copy: 1.5 }, kept: "paint" },
+    { engine: "a clock too coarse to tell", cost: { paint: 0, copy: 0 }, kept: "paint" },
+  ])("in $engine the trial keeps $kept", ({ cost, kept }) => {
+    const t = run(cost, 2 * TRIAL_FRAMES + 10);
+    expect(t.ways.slice(0, 4)).toEqual(["paint", "copy", "paint", "copy"]);
+    expect(t.layer.choice).toBe(kept);
+    expect(new Set(t.ways.slice(2 * TRIAL_FRAMES))).toEqual(new Set([kept]));
+    // A layer that is no longer copied holds no pixels.
+    const layerPixels = t.made[0].canvas.width * t.made[0].canvas.height;
+    expect(layerPixels > 0).toBe(kept === "copy");
+  });
+
+  it("counts a copy's repaints in its cost, and stops timing once it has chosen", () => {
+    // Every copy frame has a new colour, so each copy also paints the layer: dearer than painting.
+    const t = run({ paint: 3, copy: 0.06 }, 2 * TRIAL_FRAMES + 10, (i) => [200 + i, 28, 12]);
+    expect(t.layer.choice).toBe("paint");
+    // Two readings of the clock in each trial frame, none in the ten frames after it.
+    expect(t.timed()).toBe(2 * 2 * TRIAL_FRAMES);
   });
 });
