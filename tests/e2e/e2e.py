@@ -361,8 +361,8 @@ def scenario_update_slow(desk, app):
 def run_scenario(scenarios, make_app, failures=(AssertionError, subprocess.TimeoutExpired),
                  sound=False):
     """Runs sys.argv's scenario on a fresh virtual desktop; the exit status of the test. With
-    sound, the desktop plays into a sound server paced as a sound card is: decoded as fast as ALSA's
-    null device takes it, a track keeps a core busy."""
+    sound, the desktop plays into a sound server paced as a sound card is (decoded as fast as
+    ALSA's null device takes it, a track would keep a core busy)."""
     binary, artifacts, name = sys.argv[1:4]
     desk = Desktop(artifacts, name).start()
     if sound:

@@ -1,7 +1,9 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "backends/gtk/web_view.h"
 

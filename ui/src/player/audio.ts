@@ -117,8 +117,6 @@ export function createAudioController(deps: AudioDeps): AudioController {
   const { clock } = deps;
   const random = deps.random ?? Math.random;
   let element: MediaElement | null = null;
-  /** The element's metadata is in, so it may be played. */
-  let ready = false;
   let url: string | null = null;
   let started = false;
   let muted = false;
@@ -255,7 +253,6 @@ export function createAudioController(deps: AudioDeps): AudioController {
     el.volume = volume;
     el.muted = muted;
     element = el;
-    ready = false;
     el.addEventListener("error", () => {
       // The same data on a fresh element, in case the engine stumbled over this one.
       if (el !== element || silenced || retries <= 0) return;
@@ -267,9 +264,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     // type is still being found: the engine then asks for the range just past the blob's end,
     // which fails the load (media error 4). Once the metadata is in, playing is safe.
     el.addEventListener("loadedmetadata", () => {
-      if (el !== element) return;
-      ready = true;
-      if (!paused && !silenced) play(el);
+      if (el === element && !paused && !silenced) play(el);
     });
   }
 
@@ -296,7 +291,8 @@ export function createAudioController(deps: AudioDeps): AudioController {
 
     resume() {
       paused = false;
-      if (element && ready && !silenced) play(element);
+      // Before the metadata the element is not played yet; its metadata starts it.
+      if (element && element.readyState >= HAVE_METADATA && !silenced) play(element);
     },
 
     closingFrame(dt) {

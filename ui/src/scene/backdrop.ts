@@ -7,7 +7,7 @@
 import type { Hsl } from "../catalogue/types";
 
 const hsl = (h: number, s: number, l: number) => `hsl(${h}, ${s}%, ${l}%)`;
-const hsla = (h: number, s: number, l: number, a: number) => `hsla(${h}, ${s}%, ${l}%, ${a})`;
+export const hsla = (h: number, s: number, l: number, a: number) => `hsla(${h}, ${s}%, ${l}%, ${a})`;
 
 type Ctx = CanvasRenderingContext2D;
 

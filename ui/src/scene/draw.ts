@@ -3,9 +3,7 @@
 // Only the river's leaf fields are written here.
 import type { PlayerState } from "../player/state";
 import { lerp } from "../player/math";
-import { type BackdropLayer, drawBackdrop, paintBackdrop } from "./backdrop";
-
-const hsla = (h: number, s: number, l: number, a: number) => `hsla(${h}, ${s}%, ${l}%, ${a})`;
+import { type BackdropLayer, drawBackdrop, hsla, paintBackdrop } from "./backdrop";
 
 type Ctx = CanvasRenderingContext2D;
 
