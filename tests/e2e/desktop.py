@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -38,7 +39,21 @@ class Desktop:
         self.env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=self.data, NO_AT_BRIDGE="1")
         self.env.pop("WAYLAND_DISPLAY", None)
 
-    def start(self):
+    def start(self, attempts=3):
+        # A desktop that does not come up is the machine's trouble, not the program's: once
+        # (seen under a full CI load) the X server stopped answering before the tray host had
+        # mapped. Say what the desktop's processes were doing, then start a fresh one.
+        for attempt in range(1, attempts + 1):
+            try:
+                return self._start_once()
+            except (RuntimeError, subprocess.TimeoutExpired) as e:
+                print(f"virtual desktop, attempt {attempt} of {attempts}: {e}\n{self._states()}",
+                      file=sys.stderr)
+                self._stop_procs()
+                if attempt == attempts:
+                    raise
+
+    def _start_once(self):
         # Xvfb picks a free display itself and writes its number to the pipe.
         read_end, write_end = os.pipe()
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
@@ -57,9 +72,22 @@ class Desktop:
                     "--height", "32", "--transparent", "false", "--tint", "0x333333",
                     "--SetDockType", "true"])
         # On a busy machine the tray host takes well over ten seconds to map its window.
-        if not wait_for(lambda: self.find(klass='"trayer"'), 30):
+        if not wait_for(lambda: self.find(klass='"trayer"', timeout=10), 30):
             raise RuntimeError("trayer did not start")
         return self
+
+    def _states(self):
+        rows = []
+        for p in self.procs:
+            try:
+                with open(f"/proc/{p.pid}/stat") as f:
+                    state = f.read().split(") ", 1)[1].split()[0]
+                with open(f"/proc/{p.pid}/wchan") as f:
+                    wchan = f.read()
+            except OSError:
+                state, wchan = "gone", ""
+            rows.append(f"  {p.args[0]} (pid {p.pid}): state {state} {wchan}")
+        return "\n".join(rows)
 
     def start_sound(self):
         """A sound server of this desktop's own whose only output is a null sink: it takes the
@@ -81,7 +109,11 @@ class Desktop:
         return self
 
     def xok(self):
-        return subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0
+        try:
+            return subprocess.run(["xdpyinfo"], env=self.env, capture_output=True,
+                                  timeout=10).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
 
     def spawn(self, argv, **kw):
         kw.setdefault("stdout", subprocess.DEVNULL)
@@ -90,7 +122,7 @@ class Desktop:
         self.procs.append(p)
         return p
 
-    def stop(self):
+    def _stop_procs(self):
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.terminate()
@@ -98,6 +130,11 @@ class Desktop:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+                    p.wait()
+        self.procs = []
+
+    def stop(self):
+        self._stop_procs()
         shutil.rmtree(self.root, ignore_errors=True)
 
     def run(self, argv, **kw):
@@ -106,8 +143,8 @@ class Desktop:
         return subprocess.run(argv, env=self.env, capture_output=True, text=True, **kw)
 
     # Windows, from `xwininfo -root -tree`: (id, name, class, w, h, abs_x, abs_y).
-    def windows(self):
-        out = self.run(["xwininfo", "-root", "-tree"]).stdout
+    def windows(self, timeout=30):
+        out = self.run(["xwininfo", "-root", "-tree"], timeout=timeout).stdout
         rows = []
         for line in out.splitlines():
             m = TREE_LINE.match(line)
@@ -116,8 +153,8 @@ class Desktop:
                 rows.append((wid, name or "", klass, int(w), int(h), int(x), int(y)))
         return rows
 
-    def find(self, klass=None, name=None, size=None):
-        for row in self.windows():
+    def find(self, klass=None, name=None, size=None, timeout=30):
+        for row in self.windows(timeout):
             if klass and klass not in row[2]:
                 continue
             if name is not None and row[1] != name:
