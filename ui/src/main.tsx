@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import App from "./app/App";
+import { browserCollectPage, collectWhenHidden } from "./player/hiddenCollect";
 import { browserWarmupPage, warmUpMedia } from "./player/mediaWarmup";
 import "./styles/base.css";
 
@@ -16,3 +17,4 @@ requestAnimationFrame(() => {
 });
 
 warmUpMedia(browserWarmupPage);
+collectWhenHidden(browserCollectPage);

@@ -6,6 +6,8 @@
 // Timers of a hidden page fire about once a second, so every fade follows the elapsed time, not
 // its count of timer ticks.
 
+import { onPageVisibilityChange, pageHidden } from "../pageVisibility";
+
 export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
 
 const RAMP_TOP = 0.35;
@@ -104,11 +106,8 @@ export function browserAudioDeps(clock: AudioClock): AudioDeps {
     createObjectURL: (blob) => URL.createObjectURL(blob),
     revokeObjectURL: (url) => URL.revokeObjectURL(url),
     visibility: {
-      hidden: () => document.visibilityState === "hidden",
-      onChange: (callback) => {
-        document.addEventListener("visibilitychange", callback);
-        return () => document.removeEventListener("visibilitychange", callback);
-      },
+      hidden: pageHidden,
+      onChange: onPageVisibilityChange,
     },
   };
 }

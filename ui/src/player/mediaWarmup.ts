@@ -2,6 +2,8 @@
 // page's only thread) at the first question about media. Asked while the panel is hidden, that
 // second passes unseen instead of freezing the practice when its track starts.
 
+import { onPageVisibilityChange, pageHidden } from "../pageVisibility";
+
 export interface WarmupPage {
   hidden(): boolean;
   /** Calls back on every change of visibility; returns the unsubscribe. */
@@ -30,11 +32,8 @@ export function warmUpMedia(page: WarmupPage): void {
 }
 
 export const browserWarmupPage: WarmupPage = {
-  hidden: () => document.visibilityState === "hidden",
-  onVisibilityChange: (callback) => {
-    document.addEventListener("visibilitychange", callback);
-    return () => document.removeEventListener("visibilitychange", callback);
-  },
+  hidden: pageHidden,
+  onVisibilityChange: onPageVisibilityChange,
   setTimeout: (callback, ms) => void window.setTimeout(callback, ms),
   askMedia: () => void document.createElement("audio").canPlayType("audio/mpeg"),
 };
