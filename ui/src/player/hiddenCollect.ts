@@ -1,8 +1,8 @@
 // WebKit collects a page's garbage between the frames it renders, and a hidden page renders
 // none: what a showing leaves behind (the practice's frames, the track's buffers) would stay
-// until the next showing, tens of megabytes (measured: 67 to 95 MB above a fresh start a minute
-// after one practice, 34 MB once collected). Large buffers count towards the collector's budget, so a few
-// short-lived ones allocated once the panel has stayed hidden make it collect then.
+// until the next showing, tens of megabytes (measured a minute after one practice: 67 to 95 MB
+// above a fresh start, 34 MB once collected). Large buffers count towards the collector's
+// budget, so a few short-lived ones allocated once the panel has stayed hidden make it collect.
 
 import { onPageVisibilityChange, pageHidden } from "../pageVisibility";
 
@@ -12,12 +12,12 @@ export interface CollectPage {
   onVisibilityChange(callback: () => void): () => void;
   setTimeout(callback: () => void, ms: number): number;
   clearTimeout(id: number): void;
-  /** A new buffer of this many bytes, which the caller drops. */
-  allocate(bytes: number): unknown;
+  /** Allocates a buffer of this many bytes and gives its memory back at once. */
+  allocate(bytes: number): void;
 }
 
-/** Past the hidden page's fade and the track's release, and past a quick hide-and-show. */
-export const COLLECT_DELAY_MS = 3000;
+/** Measured: a collection 3 s after the hide freed a third to two thirds of what it does at 20 s. */
+export const COLLECT_DELAY_MS = 20000;
 /** Eight buffers of 8 MiB: one collection of a post-practice heap (about 110 ms of the page). */
 export const NUDGE_BUFFERS = 8;
 export const NUDGE_BUFFER_BYTES = 8 << 20;
@@ -55,6 +55,7 @@ export const browserCollectPage: CollectPage = {
   onVisibilityChange: onPageVisibilityChange,
   setTimeout: (callback, ms) => window.setTimeout(callback, ms),
   clearTimeout: (id) => window.clearTimeout(id),
-  // Returned, not dropped here: the bundler removes an allocation whose value nobody reads.
-  allocate: (bytes) => new ArrayBuffer(bytes),
+  // Detached at once: a buffer left to the collector lands on pages the last showing freed, is
+  // zeroed there, and holds them resident until the next collection, which may not come.
+  allocate: (bytes) => void new ArrayBuffer(bytes).transfer(0),
 };
