@@ -4,6 +4,7 @@
 import json
 import os
 import queue
+import shutil
 import subprocess
 import sys
 import threading
@@ -212,7 +213,7 @@ def scenario_no_web_view(desk, app):
     alone = os.path.join(desk.root, "alone")
     os.makedirs(alone, exist_ok=True)
     app.binary = os.path.join(alone, "pelune")
-    subprocess.run(["cp", os.path.realpath(sys.argv[1]), app.binary], check=True)
+    shutil.copy(os.path.realpath(sys.argv[1]), app.binary)
     app.mark_onboarded()
     app.start()
     code = app.wait_exit(10)

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "backends/gtk/gtk_panel_window.h"
 #include "backends/gtk/gtk_tray.h"
@@ -125,21 +126,19 @@ void GtkShell::create_main_window() {
   if (config_.window.visible) window_->show();
 }
 
-WebView* GtkShell::web_view() {
-  if (!web_view_ && !web_view_failed_) {
+WebView& GtkShell::web_view() {
+  if (!web_view_) {
     auto loaded = load_web_view(config_.web_view);
     if (!loaded) {
       // Without its view the panel cannot show anything: say why and end.
-      web_view_failed_ = true;
       std::fprintf(stderr, "%s\n", loaded.error().c_str());
-      exit(1);
-      return nullptr;
+      std::exit(1);
     }
     web_view_ = std::move(*loaded);
     window_->set_content(web_view_->widget());
     web_view_->load_page();
   }
-  return web_view_.get();
+  return *web_view_;
 }
 
 TrayHost& GtkShell::tray_host() { return *tray_; }
@@ -151,8 +150,7 @@ PanelWindow* GtkShell::window(std::string_view label) {
 }
 
 void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
-  if (!window_) return;
-  if (WebView* view = web_view()) view->dispatch_event(event, payload);
+  if (window_) web_view().dispatch_event(event, payload);
 }
 
 bool GtkShell::post_to_main(std::function<void()> fn) {

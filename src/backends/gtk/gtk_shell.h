@@ -67,14 +67,13 @@ class GtkShell final : public Shell {
   explicit GtkShell(Config config);
   static void on_activate(GApplication*, void* self);
   void create_main_window();
-  // The view, loaded at the first call; nullptr when it cannot be (the program then ends).
-  WebView* web_view();
+  // The view, loaded at the first call; the program ends when it cannot be.
+  WebView& web_view();
 
   Config config_;
   GApplication* app_ = nullptr;
   std::unique_ptr<GtkPanelWindow> window_;
   std::unique_ptr<WebView> web_view_;
-  bool web_view_failed_ = false;
   std::unique_ptr<GtkTray> tray_;
   std::unique_ptr<X11GlobalShortcuts> shortcuts_;
   std::function<std::expected<void, std::string>()> on_ready_;
