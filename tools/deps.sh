@@ -24,8 +24,10 @@ PACKAGES=(
   python3 python3-gi python3-dbus gir1.2-glib-2.0
   # packaging: the .deb's dependencies and its desktop entry
   dpkg-dev desktop-file-utils gir1.2-webkit2-4.1
-  # audio output for the web view's media backend (tests play into an ALSA null device)
-  gstreamer1.0-alsa pulseaudio libasound2-plugins
+  # audio output for the web view's media backend (tests play into an ALSA null device); the
+  # "bad" plugins are what WebKit recommends and every desktop install has: without them the
+  # engine complains on standard error at each start and each track
+  gstreamer1.0-alsa gstreamer1.0-plugins-bad pulseaudio libasound2-plugins
   procps psmisc ca-certificates tzdata
 )
 

@@ -13,8 +13,19 @@ import time
 from desktop import Desktop, wait_for
 
 PANEL_CLASS = '"pelune" "Pelune"'
-TRAY_CLASS = '"tray" "tray"'
+TRAY_HOST_CLASS = '"panel" "trayer"'
 DATA_DIR = "com.pelune.breathing"
+
+
+# Standard error carries the update check's and the shortcut's lines and the test builds' own
+# traces, nothing else: a toolkit's warning or an engine's complaint fails the scenario.
+STDERR_PREFIXES = ("update check failed: ", "updater init failed: ",
+                   "global-shortcut register failed: ", "e2e: ", "leak check: ")
+
+
+def unexpected_stderr(text, allowed=()):
+    prefixes = STDERR_PREFIXES + tuple(allowed)
+    return [line for line in text.splitlines() if line.strip() and not line.startswith(prefixes)]
 
 
 class Pelune:
@@ -23,10 +34,12 @@ class Pelune:
         self.binary = binary
         self.proc = None
         self.err_path = None
+        self.logs = []  # every run's standard error
 
     def start(self):
         os.makedirs(self.desk.artifacts, exist_ok=True)
         self.err_path = os.path.join(self.desk.artifacts, f"{self.desk.name}-stderr.log")
+        self.logs.append(self.err_path)
         self.started = time.monotonic()
         self.proc = subprocess.Popen([self.binary], env=self.desk.env, stdout=subprocess.DEVNULL,
                                      stderr=open(self.err_path, "w"))
@@ -54,7 +67,15 @@ class Pelune:
         return bool(panel) and self.desk.viewable(panel[0])
 
     def tray(self):
-        return self.desk.find(klass=TRAY_CLASS)
+        """The program's window inside the tray host's panel: the icon, once embedded."""
+        windows = self.desk.windows()
+        host = next((w for w in windows if TRAY_HOST_CLASS in w[2]), None)
+        if not host:
+            return None
+        _, _, _, hw, hh, hx, hy = host
+        return next((w for w in windows if PANEL_CLASS in w[2] and w[3] > 1 and w[4] > 1
+                     and hx <= w[5] and w[5] + w[3] <= hx + hw
+                     and hy <= w[6] and w[6] + w[4] <= hy + hh), None)
 
     def click_tray(self, button=1):
         tray = wait_for(self.tray, 10)
@@ -223,6 +244,9 @@ def scenario_no_web_view(desk, app):
            f"{alone}/pelune-webview.so, " in log, f"stderr: {log}")
 
 
+scenario_no_web_view.stderr_allows = ("cannot load the panel's web view: ",)
+
+
 UPDATE_FEED_PORT = int(os.environ.get("PELUNE_E2E_FEED_PORT", "0"))
 
 
@@ -359,6 +383,14 @@ def scenario_update_slow(desk, app):
           f"{waited:.1f} s: {failures()[1]!r}")
 
 
+def expect_clean_stderr(app, allowed=()):
+    stray = []
+    for path in dict.fromkeys(app.logs):
+        with open(path) as f:
+            stray += unexpected_stderr(f.read(), allowed)
+    expect(not stray, "unexpected lines on standard error:\n" + "\n".join(stray[:20]))
+
+
 def run_scenario(scenarios, make_app, failures=(AssertionError, subprocess.TimeoutExpired),
                  sound=False):
     """Runs sys.argv's scenario on a fresh virtual desktop; the exit status of the test. With
@@ -372,6 +404,7 @@ def run_scenario(scenarios, make_app, failures=(AssertionError, subprocess.Timeo
     started = time.monotonic()
     try:
         scenarios[name](desk, app)
+        expect_clean_stderr(app, getattr(scenarios[name], "stderr_allows", ()))
     except failures as e:
         desk.screenshot("failure")
         log = app.stderr() if getattr(app, "err_path", None) else ""

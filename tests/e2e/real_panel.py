@@ -33,6 +33,7 @@ class DrivenPelune(Pelune):
         self.runs += 1
         self.err_path = os.path.join(self.desk.artifacts,
                                      f"{self.desk.name}-run{self.runs}-stderr.log")
+        self.logs.append(self.err_path)
         self.driver = Driver(self.desk, self.err_path)
         self.started = time.monotonic()
         self.first_shown = None

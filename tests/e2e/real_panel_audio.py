@@ -8,7 +8,7 @@ import sys
 import time
 
 from desktop import Desktop, wait_for
-from e2e import expect
+from e2e import expect, expect_clean_stderr
 from real_panel import DrivenPelune
 from webdriver import WebDriverError
 
@@ -217,6 +217,7 @@ def main():
     started = time.monotonic()
     try:
         SCENARIOS[name](desk, app)
+        expect_clean_stderr(app)
     except (AssertionError, WebDriverError, OSError) as e:
         desk.screenshot("failure")
         log = app.stderr() if app.runs else ""

@@ -50,7 +50,7 @@ def tray_icon(desk, klass):
 
 
 PROGRAMS = {
-    "pelune": '"tray" "tray"',
+    "pelune": '"pelune" "Pelune"',
     "workrave": '"workrave" "Workrave"',
 }
 

@@ -49,8 +49,12 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   // Drawn in software, this process renders nothing with GL; GDK would otherwise load Mesa and
   // LLVM while it opens the display, before the tray icon exists. GDK reads the setting only
   // here, so it is withdrawn again and the web processes start with the environment as it was.
-  const bool gl_unset = !shell->config_.web_view.accelerate_on_demand && !g_getenv("GDK_GL");
+  const bool software = !shell->config_.web_view.accelerate_on_demand;
+  const bool gl_unset = software && !g_getenv("GDK_GL");
   if (gl_unset) g_setenv("GDK_GL", "disable", TRUE);
+  // WebKit would otherwise try a GL context of its own on the first view, fail it (GL is off
+  // here) and warn about it on every start. Only this process reads the setting.
+  if (software) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
   const bool display_open = gtk_init_check(nullptr, nullptr);
   if (gl_unset) g_unsetenv("GDK_GL");
   if (!display_open) {

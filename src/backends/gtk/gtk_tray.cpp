@@ -52,7 +52,9 @@ std::expected<void, std::string> GtkTray::create_tray_icon(const TrayIconSpec& s
   // The template flag is a macOS hint; X11 tray hosts show the image as it is.
   icon_ = gtk_status_icon_new_from_pixbuf(image);
   g_object_unref(image);
-  gtk_status_icon_set_name(icon_, spec.id.c_str());
+  // The id stays the shell's own: naming the icon's window would make GTK tear down and rebuild
+  // the window it has just offered to the tray host, which upsets GTK's bookkeeping of that
+  // window (a Gdk-CRITICAL at every other start).
   gtk_status_icon_set_title(icon_, "Pelune");
   gtk_status_icon_set_tooltip_text(icon_, spec.tooltip.c_str());
   g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_press), this);
