@@ -36,7 +36,10 @@ class Desktop:
         # No sound card here: a null default device keeps the web view's audio quiet.
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
-        self.env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=self.data, NO_AT_BRIDGE="1")
+        self.runtime = os.path.join(self.root, "run")
+        os.makedirs(self.runtime, mode=0o700)
+        self.env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=self.data,
+                        XDG_RUNTIME_DIR=self.runtime, NO_AT_BRIDGE="1")
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def start(self, attempts=3):
@@ -67,6 +70,12 @@ class Desktop:
         self.env["DISPLAY"] = self.display
         if not wait_for(lambda: self.xok(), 10):
             raise RuntimeError("Xvfb does not answer")
+        # What the session bus starts on demand (the accessibility bus among them) runs with this
+        # desktop's display and folders, as in a user's session; otherwise parallel runs share one
+        # accessibility socket and the first to end breaks it for the others.
+        if "DBUS_SESSION_BUS_ADDRESS" in self.env:
+            self.run(["dbus-update-activation-environment", f"DISPLAY={self.display}",
+                      f"HOME={self.home}", f"XDG_RUNTIME_DIR={self.runtime}"], timeout=10)
         self.spawn(["openbox"])
         self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                     "--height", "32", "--transparent", "false", "--tint", "0x333333",

@@ -83,10 +83,19 @@ class Pelune:
         _, _, _, w, h, x, y = tray
         self.desk.click(x + w // 2, y + h // 2, button)
 
+    def menu(self):
+        """The tray menu's window while it is open."""
+        for row in self.desk.windows():
+            if (PANEL_CLASS in row[2] and row[3] > 40 and row[4] > 40
+                    and (row[3], row[4]) != (460, 640) and self.desk.viewable(row[0])):
+                return row
+        return None
+
     def choose_menu_entry(self, downs):
-        # The menu opens on the right button; the keyboard walks its entries (separators skipped).
+        # The menu opens on the right button; once it is up, the keyboard walks its entries
+        # (separators skipped).
         self.click_tray(3)
-        time.sleep(0.5)
+        expect(wait_for(self.menu, 10), "the tray menu did not open")
         self.desk.screenshot("menu")
         for _ in range(downs):
             self.desk.key("Down")

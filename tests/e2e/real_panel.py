@@ -12,6 +12,7 @@ from datetime import datetime
 
 from desktop import wait_for
 from e2e import Pelune, expect, run_scenario
+from showing import diagnose, wait_drawn
 from webdriver import Driver, Session, WebDriverError
 
 APP_PAGE = "pelune://localhost/"
@@ -50,8 +51,11 @@ class DrivenPelune(Pelune):
         if wait_for(self.panel_visible, 20, step=0.02):
             shown = time.clock_gettime(time.CLOCK_BOOTTIME)
             pids = wait_for(self.pids, 5)
-            with open(f"/proc/{pids[0]}/stat") as f:
-                began = int(f.read().rsplit(")", 1)[1].split()[19]) / os.sysconf("SC_CLK_TCK")
+            try:
+                with open(f"/proc/{pids[0]}/stat") as f:
+                    began = int(f.read().rsplit(")", 1)[1].split()[19]) / os.sysconf("SC_CLK_TCK")
+            except (IndexError, OSError):
+                return  # the driver is already gone again
             self.first_shown = shown - began
 
     def pids(self):
@@ -170,11 +174,10 @@ def start_and_close_practice(app):
         app.record_events()
     app.desk.key("ctrl+alt+shift+n")
     expect(wait_for(app.panel_visible, 5), "the panel did not show")
-    time.sleep(2)  # the overlay's staggered entry ends with "Begin"
-    begin = app.session.wait(lambda: app.session.find_text(".begin-btn", "Begin"), 10)
-    expect(begin, f"no Begin 12 s after the showing; the page saw the events {app.seen_events()}"
-                  f", its state {app.session.execute(PAGE_STATE)}")
-    begin.click()
+    expect(wait_drawn(app, ".begin-btn", "Begin", 12),
+           f"no Begin 12 s after the showing; the page saw the events {app.seen_events()}"
+           f", its state {app.session.execute(PAGE_STATE)}, {diagnose(app)}")
+    app.click(".begin-btn", "Begin")
     time.sleep(2.5)  # the Begin transition and the track's start
     app.click('button[title="Close"]')
     if not wait_for(lambda: not app.panel_visible(), 5):
@@ -233,7 +236,7 @@ INTRO_S, BEGIN_S, CLOSING_S = 3, 1.3, 4
 def begin_and_finish(app, practice, label):
     """Presses "Begin" and waits for the practice's record; screenshots mid-practice and of the
     closing. Answers the record."""
-    time.sleep(1.9)  # the overlay's staggered entry ends with "Begin"
+    expect(wait_drawn(app, ".begin-btn", "Begin"), "\"Begin\" did not appear")
     # Every frame's page clock and wall clock: what the player's capped time step lost.
     app.session.execute("window.__frameLog = []; const note = () => {"
                         "  window.__frameLog.push([performance.now(), Date.now()]);"
@@ -315,7 +318,8 @@ def scenario_journey(desk, app):
     app.element(".info-overlay")
     app.expect_text(".info-title", "Start your day with a breath.", "the greeting")
     app.expect_text(".info-subtitle", "60s goes a long way.", "the greeting's line")
-    time.sleep(1.9)
+    expect(wait_drawn(app, ".info-secondary-btn", "Try a different one"),
+           "the overlay's entry did not end")
     app.shot("overlay-greeting")
     app.click(".info-secondary-btn", "Try a different one")
     app.element(".picker-overlay")
@@ -365,8 +369,7 @@ def scenario_journey(desk, app):
     expect(not app.panel_visible(), "the panel showed itself after onboarding")
     app.click_tray()
     expect(wait_for(app.panel_visible, 5), "the tray did not show the panel")
-    app.element(".info-overlay")
-    time.sleep(1.9)  # the overlay's staggered entry
+    expect(wait_drawn(app, ".begin-btn", "Begin"), "the overlay's entry did not end")
     app.shot("second-run-overlay")
     app.click(".pelune-gear-btn")
     app.element(".pelune-soul")

@@ -10,6 +10,7 @@ import time
 from desktop import Desktop, wait_for
 from e2e import expect, expect_clean_stderr
 from real_panel import DrivenPelune
+from showing import wait_drawn
 from webdriver import WebDriverError
 
 TRACKS = [("/audio/serene.mp3", "audio/mpeg"), ("/audio/ocean.mp3", "audio/mpeg"),
@@ -165,7 +166,7 @@ def begin_practice(app):
     s = app.session
     s.execute(WATCH_PLAYS)
     app.open_by_shortcut()
-    time.sleep(2)  # the overlay's staggered entry ends with "Begin"
+    expect(wait_drawn(app, ".begin-btn", "Begin"), "\"Begin\" did not appear")
     app.shot("overlay")
     app.click(".begin-btn", "Begin")
     # On a busy machine the 26.7 MB track alone takes the page several seconds to fetch.

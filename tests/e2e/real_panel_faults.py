@@ -11,6 +11,7 @@ import time
 from desktop import wait_for
 from e2e import expect, run_scenario
 from real_panel import DrivenPelune, invoke_ok, start_and_close_practice
+import showing
 from webdriver import WebDriverError
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -68,6 +69,25 @@ def scenario_leak_check(desk, app):
            "the leak check at quit failed:\n" + log[-20000:])
     print(f"{LEAK_TOGGLES} toggles in {toggled - began:.0f} s, {LEAK_PRACTICES} practices in "
           f"{practised - toggled:.0f} s, then no leaks at quit")
+
+
+# Bounded for the test suite; tools/showings.py runs as many as asked.
+LOADED_SHOWINGS = 30
+
+
+def scenario_showing_load(desk, app):
+    """Showings by the shortcut and the tray icon, every third with a practice begun, beside a
+    busy loop on every other core: after each one "Begin" is fully visible within 3 s."""
+    app.start_onboarded()
+    loops = showing.BusyLoops(max(1, len(os.sched_getaffinity(0)) // 2))
+    began = time.monotonic()
+    try:
+        times = showing.showings(app, LOADED_SHOWINGS, log=None)
+    finally:
+        loops.stop()
+    print(f"{len(times)} showings beside {len(loops.procs)} busy loops in "
+          f"{time.monotonic() - began:.0f} s: \"Begin\" fully visible after median "
+          f"{statistics.median(times):.2f} s, slowest {max(times):.2f} s")
 
 
 class SilentServer:

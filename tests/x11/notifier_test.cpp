@@ -43,6 +43,15 @@ TEST(LibnotifyNotifier, ShowsAsPeluneWithTheBodyReadAsPlainText) {
   }
 }
 
+// Run on a session bus without a notification server: the notice goes nowhere, quietly.
+TEST(LibnotifyNotifier, DropsTheNoticeQuietlyWithoutAServer) {
+  if (std::getenv("NOTIFY_LOG")) GTEST_SKIP() << "a notification server is running";
+  LibnotifyNotifier notifier;
+  testing::internal::CaptureStderr();
+  notifier.show("Pelune", "Time for a short break.");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(LibnotifyNotifier, EscapesOnlyMarkup) {
   EXPECT_EQ(escape_notification_body("Sixty seconds?"), "Sixty seconds?");
   EXPECT_EQ(escape_notification_body("a<b>&\"c\""), "a&lt;b&gt;&amp;&quot;c&quot;");
