@@ -77,9 +77,11 @@ LOADED_SHOWINGS = 30
 
 def scenario_showing_load(desk, app):
     """Showings by the shortcut and the tray icon, every third with a practice begun, beside a
-    busy loop on every other core: after each one "Begin" is fully visible within 3 s."""
+    busy loop on every other core (on two cores the desktop and the driver are load enough):
+    after each one "Begin" is fully visible within 3 s."""
     app.start_onboarded()
-    loops = showing.BusyLoops(max(1, len(os.sched_getaffinity(0)) // 2))
+    cores = len(os.sched_getaffinity(0))
+    loops = showing.BusyLoops(cores // 2 if cores > 2 else 0)
     began = time.monotonic()
     try:
         times = showing.showings(app, LOADED_SHOWINGS, log=None)
@@ -88,6 +90,55 @@ def scenario_showing_load(desk, app):
     print(f"{len(times)} showings beside {len(loops.procs)} busy loops in "
           f"{time.monotonic() - began:.0f} s: \"Begin\" fully visible after median "
           f"{statistics.median(times):.2f} s, slowest {max(times):.2f} s")
+
+
+def mean_colour(app, rect, label):
+    """The mean colour of a rectangle (x, y, w, h) of the panel as it is on screen."""
+    x, y, w, h = rect
+    path = os.path.join(app.desk.artifacts, f"{app.desk.name}-{label}.png")
+    panel = app.panel()
+    expect(panel, "no panel window to capture")
+    app.desk.run(["import", "-window", panel[0], path])
+    out = app.desk.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-resize", "1x1!",
+                        "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"])
+    return tuple(int(v) for v in out.stdout.split())
+
+
+def purple(colour):
+    r, g, b = colour
+    return b > 120 and r > 70 and g < r and g < b
+
+
+def scenario_frozen_page(desk, app):
+    """A showing whose page gets no animation frame, though its timers run, is recovered: the
+    web process is replaced and the page loads afresh, "Begin" drawn on screen."""
+    app.start_onboarded()
+    app.open_by_shortcut()
+    expect(showing.wait_drawn(app, ".begin-btn", "Begin"), "no Begin at the first showing")
+    box = app.session.execute(
+        "const r = document.querySelector('.begin-btn').getBoundingClientRect();"
+        "return [r.x + r.width / 4, r.y + r.height / 3, r.width / 2, r.height / 3].map(Math.round)")
+    first = mean_colour(app, box, "begin")
+    expect(purple(first), f"Begin is drawn {first} at {box}, not purple")
+    showing.hide(app)
+    # A page that gets no frames any more, and shows nothing, as with a lost frame clock. The
+    # driver's session ends with the page's process; from here on the screen tells.
+    app.session.execute("window.requestAnimationFrame = () => 0;"
+                        "document.documentElement.style.visibility = 'hidden';")
+    asked = time.monotonic()
+    app.desk.key("ctrl+alt+shift+n")
+    expect(wait_for(app.panel_visible, 5), "the panel did not show")
+    seen = []
+
+    # The window may first show the last picture of the page before it went; the fresh page
+    # comes in empty and fades "Begin" in.
+    def begin_drawn():
+        seen.append(mean_colour(app, box, "recovering"))
+        return purple(seen[-1]) and any(not purple(c) for c in seen)
+    expect(wait_for(begin_drawn, 25, step=0.25),
+           f"no Begin on screen {time.monotonic() - asked:.0f} s after the showing: {seen[-3:]}")
+    print(f"the frozen page was replaced and Begin drawn {time.monotonic() - asked:.1f} s after "
+          f"the showing (Begin {first} before)")
 
 
 class SilentServer:

@@ -77,9 +77,14 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "map", G_CALLBACK(on_mapped), this);
+  g_signal_connect(view_, "unmap", G_CALLBACK(on_unmapped), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   this);
 }
 
 PanelWebView::~PanelWebView() {
+  stop_frame_check();
   g_signal_handlers_disconnect_by_data(context_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
@@ -141,6 +146,80 @@ void PanelWebView::on_script_done(GObject* view, GAsyncResult* result, gpointer 
     g_object_unref(value);
   }
   g_clear_error(&error);
+}
+
+namespace {
+
+// WebKitGTK 2.50 can lose a page's frame clock for good across a showing: the page goes on
+// running its scripts and timers but draws no more frames, and the panel stays frozen with the
+// overlay half faded in. So each showing asks the page, once it is visible, for one animation
+// frame. A page whose timer ticks ten times without a frame in between is past saving; its web
+// process is ended and the page loads afresh.
+constexpr char FRAME_CHECK[] = R"(return await new Promise((resolve) => {
+  const check = () => {
+    let ticks = 0;
+    const timer = setInterval(() => {
+      if (++ticks >= 10) { clearInterval(timer); resolve(false); }
+    }, 100);
+    requestAnimationFrame(() => { clearInterval(timer); resolve(true); });
+  };
+  if (document.visibilityState === "visible") return check();
+  const seen = () => {
+    if (document.visibilityState !== "visible") return;
+    document.removeEventListener("visibilitychange", seen);
+    check();
+  };
+  document.addEventListener("visibilitychange", seen);
+});)";
+
+struct FrameCheck {
+  PanelWebView* view;
+  GCancellable* cancellable;
+};
+
+}  // namespace
+
+void PanelWebView::stop_frame_check() {
+  if (!frame_check_) return;
+  g_cancellable_cancel(frame_check_);
+  g_object_unref(frame_check_);
+  frame_check_ = nullptr;
+}
+
+void PanelWebView::on_mapped(GtkWidget*, gpointer self) {
+  auto* view = static_cast<PanelWebView*>(self);
+  view->stop_frame_check();
+  view->frame_check_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(
+      view->view_, FRAME_CHECK, -1, nullptr, nullptr, nullptr, view->frame_check_,
+      on_frame_check_done, new FrameCheck{view, g_object_ref(view->frame_check_)});
+}
+
+void PanelWebView::on_unmapped(GtkWidget*, gpointer self) {
+  static_cast<PanelWebView*>(self)->stop_frame_check();
+}
+
+void PanelWebView::on_frame_check_done(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<FrameCheck> check(static_cast<FrameCheck*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+      WEBKIT_WEB_VIEW(source), result, &error);
+  const bool cancelled = g_cancellable_is_cancelled(check->cancellable);
+  g_object_unref(check->cancellable);
+  // A check that could not run (a page between loads, say) proves nothing.
+  const bool frozen = !cancelled && value && jsc_value_is_boolean(value) &&
+                      !jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  g_clear_error(&error);
+  if (cancelled) return;  // hidden again, or the view is gone
+  check->view->stop_frame_check();
+  if (frozen) webkit_web_view_terminate_web_process(check->view->view_);
+}
+
+void PanelWebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                             gpointer self) {
+  // Ended on purpose above, or crashed: a fresh process and page, not a blank panel.
+  static_cast<PanelWebView*>(self)->load_page();
 }
 
 void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {

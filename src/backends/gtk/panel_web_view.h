@@ -39,6 +39,12 @@ class PanelWebView final : public WebView {
                                     gpointer self);
   void run_script(const std::string& script, std::string_view event);
   static void on_script_done(GObject* view, GAsyncResult* result, gpointer data);
+  static void on_mapped(GtkWidget*, gpointer self);
+  static void on_unmapped(GtkWidget*, gpointer self);
+  static void on_frame_check_done(GObject* view, GAsyncResult* result, gpointer data);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
+  void stop_frame_check();
 
   Handlers handlers_;
   WebKitWebContext* context_ = nullptr;
@@ -51,6 +57,7 @@ class PanelWebView final : public WebView {
   static constexpr std::size_t MAX_PENDING_EVENTS = 16;
   std::set<std::string, std::less<>> subscribed_;
   std::deque<std::pair<std::string, std::string>> pending_scripts_;  // script, event
+  GCancellable* frame_check_ = nullptr;  // while a showing's frame check runs
 };
 
 }  // namespace pelune
