@@ -68,12 +68,6 @@ try {
     return r;
   };
 } catch (e) { note('no post hook: ' + e); }
-let beat = performance.now();
-setInterval(() => {
-  const now = performance.now();
-  if (now - beat > 150) window.__showLog.push(['busy ' + Math.round(now - beat) + ' ms until', Date.now()]);
-  beat = now;
-}, 50);
 document.addEventListener('visibilitychange', () => {
   note(document.visibilityState);
   if (document.visibilityState === 'visible') requestAnimationFrame(() => note('first frame'));
@@ -114,26 +108,25 @@ def wait_drawn(app, css, text=None, timeout=10):
 def backtraces(app):
     """All threads of the program and of its web process, as gdb sees them."""
     out = []
-    for pid in app.pids():
+    for pid in process_tree(app):
+        if not comm(pid).startswith(("pelune", "WebKitWebProces")):
+            continue
         try:
-            with open(f"/proc/{pid}/comm") as f:
-                name = f.read().strip()
-        except OSError:
-            continue
-        if not (name.startswith("pelune") or name.startswith("WebKitWebProces")):
-            continue
-        targets = [pid]
-        if name.startswith("pelune"):
-            targets += [int(p) for p in os.listdir("/proc") if p.isdigit() and _parent(int(p)) == pid]
-        for t in targets:
-            try:
-                r = subprocess.run(["gdb", "-p", str(t), "-batch", "-nx", "-ex",
-                                    "thread apply all bt 12"], capture_output=True, text=True,
-                                   timeout=60)
-                out.append(f"--- {t} ---\n{r.stdout[-12000:]}")
-            except (OSError, subprocess.TimeoutExpired) as e:
-                out.append(f"--- {t}: {e}")
+            r = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex",
+                                "thread apply all bt 12"], capture_output=True, text=True,
+                               timeout=60)
+            out.append(f"--- {pid} ---\n{r.stdout[-12000:]}")
+        except (OSError, subprocess.TimeoutExpired) as e:
+            out.append(f"--- {pid}: {e}")
     return "\n".join(out)
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
 
 
 def _parent(pid):
@@ -144,14 +137,19 @@ def _parent(pid):
         return None
 
 
-def threads(app):
-    """Each thread of the program and its web process: name, state, wait channel, CPU ticks."""
-    out = []
+def process_tree(app):
+    """The driver's children (the program) and their children (the web processes)."""
     tree = list(app.pids())
     for pid in filter(str.isdigit, os.listdir("/proc")):
         if _parent(int(pid)) in tree:
             tree.append(int(pid))
-    for pid in dict.fromkeys(tree):
+    return list(dict.fromkeys(tree))
+
+
+def threads(app):
+    """Each thread of the program and its web process: name, state, wait channel, CPU ticks."""
+    out = []
+    for pid in process_tree(app):
         rows = []
         try:
             tids = os.listdir(f"/proc/{pid}/task")

@@ -207,8 +207,7 @@ void PanelWebView::on_frame_check_done(GObject* source, GAsyncResult* result, gp
   const bool cancelled = g_cancellable_is_cancelled(check->cancellable);
   g_object_unref(check->cancellable);
   // A check that could not run (a page between loads, say) proves nothing.
-  const bool frozen = !cancelled && value && jsc_value_is_boolean(value) &&
-                      !jsc_value_to_boolean(value);
+  const bool frozen = value && jsc_value_is_boolean(value) && !jsc_value_to_boolean(value);
   if (value) g_object_unref(value);
   g_clear_error(&error);
   if (cancelled) return;  // hidden again, or the view is gone
