@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "base/app.h"
 #include "app/app_context.h"
-#include "app/bridge_router.h"
+#include "bridge/bridge_router.h"
 #include "app/panel.h"
 #include "app/setup.h"
 #include "app/shortcut.h"

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app.h"
+#include "base/app.h"
 #include "app/app_context.h"
-#include "app/bridge_router.h"
+#include "bridge/bridge_router.h"
 
 namespace pelune {
 

@@ -110,8 +110,6 @@ void on_second_instance(App& app) {
   toggle_panel(app);
 }
 
-void sleep_real(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
-
 void delayed_panel_show(App app, const Sleeper& sleep) {
   sleep(FIRST_SHOW_DELAY_MS);
   // A toggle, not a show: a panel the user already opened is hidden again.

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "base/app.h"
+#include "base/state.h"
 #include "config/config.h"
 #include "platform/shell.h"
 #include "platform/window_event.h"
@@ -53,10 +53,6 @@ void on_main_window_event(App& app, const WindowEvent& event, const OnboardedQue
 
 // A second launch: focuses the visible panel, else toggles it.
 void on_second_instance(App& app);
-
-using Sleeper = std::function<void(std::chrono::milliseconds)>;
-// The real sleep, for thread bodies.
-void sleep_real(std::chrono::milliseconds d);
 
 // Thread body: after 900 ms posts one toggle to the event loop.
 void delayed_panel_show(App app, const Sleeper& sleep = sleep_real);

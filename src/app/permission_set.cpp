@@ -1,7 +1,7 @@
+#include "app/permission_set.h"
+
 #include <algorithm>
 #include <array>
-
-#include "app/app_context.h"
 
 namespace pelune {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "base/app.h"
+#include "base/state.h"
 #include "platform/shortcut.h"
 #include "platform/tray.h"
 #include "situational/situational_state.h"

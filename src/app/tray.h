@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "app/app.h"
+#include "base/app.h"
 #include "platform/tray.h"
 
 namespace pelune {

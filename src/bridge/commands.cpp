@@ -6,7 +6,7 @@
 #include "analytics/event_log.h"
 #include "analytics/pss4.h"
 #include "analytics/session_log.h"
-#include "app/panel_commands.h"
+#include "bridge/panel_commands.h"
 #include "config/config.h"
 #include "reminder/reminder.h"
 #include "situational/situational_state.h"

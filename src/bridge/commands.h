@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "base/app.h"
 #include "bridge/args.h"
 
 namespace pelune {

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "base/app.h"
 #include "bridge/handle_invoke.h"
 #include "invoke/headless_shell.h"
 #include "invoke/session_bus.h"
 #include "platform/clock.h"
 #include "backends/curl/curl_http_client.h"
 #include "backends/notify/libnotify_notifier.h"
-#include "situational/situational_state.h"
+#include "situational/scorer.h"
 #include "telemetry/capture.h"
 
 namespace pelune {

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <ctime>
+#include <thread>
 
 namespace pelune {
 
@@ -26,5 +27,7 @@ const Clock& system_clock() {
   static const SystemClock clock;
   return clock;
 }
+
+void sleep_real(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
 
 }  // namespace pelune

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace pelune {
 
@@ -43,5 +44,10 @@ class SystemClock final : public Clock {
 
 // The process-wide real clock.
 const Clock& system_clock();
+
+// How thread bodies wait, so tests can pass a sleep that returns at once.
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+// The real sleep, for thread bodies.
+void sleep_real(std::chrono::milliseconds d);
 
 }  // namespace pelune

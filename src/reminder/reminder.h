@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "base/app.h"
+#include "base/state.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
 #include "situational/situational_state.h"

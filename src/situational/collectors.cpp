@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "situational/app_name.h"
+#include "situational/scorer.h"
 
 namespace pelune {
 namespace {

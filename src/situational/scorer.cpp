@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "situational/situational_state.h"
+#include "situational/scorer.h"
 
 namespace pelune {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shared.h"
+#include "base/state.h"
 #include "platform/clock.h"
 
 namespace pelune {
@@ -60,15 +60,8 @@ struct SituationalState {
   std::uint32_t pace_per_minute = 0;
 };
 
-struct SituationalStateHandle : Shared<SituationalState> {
-  using Shared::Shared;
-};
-
 // A fresh record: the stretch starts now, the daily counters belong to today.
 SituationalState new_situational_state(const Clock& clock = system_clock());
-
-// Derives the four scored fields from the activity fields. The caller holds the record's lock.
-void recompute_situational_score(SituationalState& state, const Clock& clock = system_clock());
 
 // The copy of the record that the web UI reads.
 struct SituationalSnapshot {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "app/app.h"
-#include "app/panel.h"
+#include "base/app.h"
+#include "platform/clock.h"
 #include "updater/updater.h"
 
 namespace pelune {

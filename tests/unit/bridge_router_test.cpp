@@ -1,4 +1,4 @@
-#include "app/bridge_router.h"
+#include "bridge/bridge_router.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "bridge/handle_invoke.h"
 #include "panel_fixture.h"
 #include "records_fixture.h"
+#include "situational/scorer.h"
 #include "situational/situational_state.h"
 
 namespace pelune {

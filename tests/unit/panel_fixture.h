@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app.h"
+#include "base/app.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_shell.h"
+#include "situational/situational_state.h"
 
 namespace pelune {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/fake/fake_clock.h"
-#include "situational/situational_state.h"
+#include "situational/scorer.h"
 
 namespace pelune {
 namespace {

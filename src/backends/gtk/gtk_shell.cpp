@@ -8,7 +8,7 @@
 #include "backends/gtk/gtk_panel_window.h"
 #include "backends/gtk/gtk_tray.h"
 #include "backends/gtk/web_view.h"
-#include "backends/gtk/x11_global_shortcuts.h"
+#include "backends/x11/x11_global_shortcuts.h"
 
 namespace pelune {
 

@@ -1,4 +1,4 @@
-#include "app/panel_commands.h"
+#include "bridge/panel_commands.h"
 
 #include <string_view>
 

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "app/state.h"
+#include "base/state.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
 #include "platform/shell.h"
-#include "situational/situational_state.h"
 
 namespace pelune {
 
 class UpdaterFactory;  // updater/updater.h
 
-// The shell's store of shared values, one of each type: registering a type twice cannot happen.
+// The values the threads share, one field each; handlers reach them through App::state.
 struct AppState {
   LastSessionTime last_session_time;
   SituationalStateHandle situational;

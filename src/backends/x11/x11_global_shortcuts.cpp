@@ -1,4 +1,4 @@
-#include "backends/gtk/x11_global_shortcuts.h"
+#include "backends/x11/x11_global_shortcuts.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

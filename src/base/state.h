@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/shared.h"
+#include "base/shared.h"
 #include "platform/clock.h"
 #include "platform/geometry.h"
 
@@ -22,6 +22,11 @@ struct SessionActive : Shared<bool> {
   using Shared::Shared;
 };
 struct LastTrayToggle : Shared<std::optional<MonoInstant>> {
+  using Shared::Shared;
+};
+
+struct SituationalState;  // situational/situational_state.h, which its readers include
+struct SituationalStateHandle : Shared<SituationalState> {
   using Shared::Shared;
 };
 
