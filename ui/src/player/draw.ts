@@ -1,5 +1,5 @@
 // The player's own drawing over the scene: the texts, the round dots and the progress stroke.
-import { wrapText } from "./math";
+import { wrapText } from "../lib/math";
 import type { PlayerState } from "./state";
 import { labelEase, progressFraction, type FrameInfo } from "./step";
 

@@ -2,7 +2,7 @@
 // then the texts' easing. Drawing and the side effects (draft, record, audio) are the driver's.
 import type { PhaseType } from "../catalogue/types";
 import { INTRO_SECONDS, NEUTRAL_BG } from "./constants";
-import { lerp, lerpHsl } from "./math";
+import { lerp, lerpHsl } from "../lib/math";
 import type { PlayerState } from "./state";
 
 export interface FrameInfo {

@@ -1,13 +1,13 @@
-// Paints the whole scene from the player's state every frame. Only the background and glow may
+// Paints the whole scene from its state every frame. Only the background and glow may
 // come from a layer (backdrop.ts), which holds exactly the picture they would paint.
 // Only the river's leaf fields are written here.
-import type { PlayerState } from "../player/state";
-import { lerp } from "../player/math";
+import { lerp } from "../lib/math";
 import { type BackdropLayer, drawBackdrop, hsla, paintBackdrop } from "./backdrop";
+import type { SceneState } from "./types";
 
 type Ctx = CanvasRenderingContext2D;
 
-function stepLeaf(state: PlayerState, W: number, H: number, dt: number) {
+function stepLeaf(state: SceneState, W: number, H: number, dt: number) {
   const k = state.promptIndex;
   const t = state.time;
   if (k === 1) {
@@ -26,7 +26,7 @@ function stepLeaf(state: PlayerState, W: number, H: number, dt: number) {
   if (k >= 1 && k <= 3) state.leafY = H / 2 + 5 * Math.sin(1.2 * t + 1);
 }
 
-function drawRiver(ctx: Ctx, W: number, H: number, state: PlayerState, dt: number) {
+function drawRiver(ctx: Ctx, W: number, H: number, state: SceneState, dt: number) {
   const [h, s, l] = state.bgColor;
   const t = state.time;
   ctx.lineWidth = 1.5;
@@ -71,7 +71,7 @@ function drawRiver(ctx: Ctx, W: number, H: number, state: PlayerState, dt: numbe
   ctx.restore();
 }
 
-function drawOrb(ctx: Ctx, W: number, H: number, state: PlayerState) {
+function drawOrb(ctx: Ctx, W: number, H: number, state: SceneState) {
   const cx = W / 2;
   const cy = H / 2;
   const e = 0.5 + 0.15 * Math.sin(0.6 * state.time);
@@ -99,7 +99,7 @@ function drawOrb(ctx: Ctx, W: number, H: number, state: PlayerState) {
   ctx.fill();
 }
 
-function drawParticles(ctx: Ctx, state: PlayerState) {
+function drawParticles(ctx: Ctx, state: SceneState) {
   const [h, s, l] = state.bgColor;
   const b = state.technique.visual.brightnessBoost ?? 0;
   const sp = Math.min(s + 50, 90);
@@ -132,7 +132,7 @@ export function drawScene(
   ctx: Ctx,
   W: number,
   H: number,
-  state: PlayerState,
+  state: SceneState,
   dt: number,
   backdrop?: BackdropLayer,
 ): void {

@@ -1,9 +1,8 @@
 // The particles' motion: a noise drift plus the force law of the practice's motion, stepped once
 // per frame. Velocities are in pixels per frame; forces are scaled by the time step.
 import type { PhaseType } from "../catalogue/types";
-import type { PlayerState } from "../player/state";
-import { lerp } from "../player/math";
-import type { Particle } from "./types";
+import { lerp } from "../lib/math";
+import type { Particle, SceneState } from "./types";
 
 export interface Force {
   fx: number;
@@ -362,7 +361,7 @@ export function closingForce(
 
 /** One frame of motion for every particle; the player skips it while paused. */
 export function moveParticles(
-  state: PlayerState,
+  state: SceneState,
   W: number,
   H: number,
   dt: number,

@@ -1,3 +1,5 @@
+import type { Hsl, Technique } from "../catalogue/types";
+
 // The particle scene's records; they live in the player's state, the scene keeps none of its own.
 
 export interface Particle {
@@ -18,3 +20,21 @@ export interface Particle {
 
 /** 2-D gradient noise: 0 at lattice points, within -1..1. */
 export type Noise2D = (x: number, y: number) => number;
+
+/** What the scene reads and moves each frame. The player's state carries these fields among its
+ * own; the scene knows nothing else of it. */
+export interface SceneState {
+  particles: Particle[];
+  noise: Noise2D;
+  technique: Technique;
+  /** Scene time in seconds; grows while waiting and while paused too. */
+  time: number;
+  introDone: boolean;
+  promptIndex: number;
+  leafX: number;
+  leafY: number;
+  leafOpacity: number;
+  done: boolean;
+  doneTime: number;
+  bgColor: Hsl;
+}

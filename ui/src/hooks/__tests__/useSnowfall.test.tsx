@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FirstSessionScreen } from "../../screens/firstSession/FirstSessionScreen";
-import { cleanupScreens, renderScreen } from "../../screens/shared/renderScreen";
+import { cleanupScreens, renderScreen } from "../../testing/renderScreen";
 import { createSnowflake, stepSnowflake } from "../snowfall";
 import { PageClockContext } from "../../pageClock";
 import { SteppedClock } from "../../testing/steppedClock";

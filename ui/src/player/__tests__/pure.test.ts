@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Hsl } from "../../catalogue/types";
-import { lerp, lerpHsl, wrapText } from "../math";
+import { lerp, lerpHsl, wrapText } from "../../lib/math";
 import { orbCloud, orbPalette } from "../orb";
 
 describe("lerp", () => {

@@ -1,8 +1,8 @@
 // What the progress card and the planet's rings show for a count of completed practices.
 import { nextTier, sessionsToNextTier, tierFor, TIERS } from "../../catalogue";
 
-/** Completed practices that fill the whole track. */
-export const TRACK_FULL = 80;
+/** Completed practices that fill the whole track: the top tier's threshold. */
+export const TRACK_FULL = TIERS[TIERS.length - 1].threshold;
 
 const TIER_LOOK: Record<string, { hue: number; rings: number }> = {
   spark: { hue: 30, rings: 0 },

@@ -4,7 +4,7 @@ import { MoodScreen } from "../../../src/screens/mood/MoodScreen";
 import { OnboardingScreen } from "../../../src/screens/onboarding/OnboardingScreen";
 import { Pss4Screen } from "../../../src/screens/pss4/Pss4Screen";
 import { SoulScreen } from "../../../src/screens/soul/SoulScreen";
-import { snapshotOf } from "../../../src/screens/soul/snapshotFixture";
+import { snapshotOf } from "../../../src/testing/snapshotFixture";
 import type { MockBridgeOptions } from "../../../src/testing/mockBridge";
 import { missingText, type Scenario, type Shot } from "../scenario";
 

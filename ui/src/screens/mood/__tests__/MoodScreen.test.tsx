@@ -3,7 +3,7 @@ import { act } from "react";
 import { invoke } from "../../../bridge";
 import { MoodScreen } from "../MoodScreen";
 import { installMockBridge, type MockBridge } from "../../../testing/mockBridge";
-import { cleanupScreens, flush, renderScreen, type Rendered } from "../../shared/renderScreen";
+import { cleanupScreens, flush, renderScreen, type Rendered } from "../../../testing/renderScreen";
 import { PageClockContext } from "../../../pageClock";
 import { SteppedClock } from "../../../testing/steppedClock";
 

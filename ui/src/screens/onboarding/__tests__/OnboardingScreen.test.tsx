@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { OnboardingScreen } from "../OnboardingScreen";
 import { installMockBridge, type MockBridge } from "../../../testing/mockBridge";
-import { cleanupScreens, flush, renderScreen, type Rendered } from "../../shared/renderScreen";
+import { cleanupScreens, flush, renderScreen, type Rendered } from "../../../testing/renderScreen";
 
 let bridge: MockBridge;
 let screen: Rendered;

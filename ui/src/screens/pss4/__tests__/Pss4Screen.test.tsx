@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { Pss4Screen } from "../Pss4Screen";
 import { pss4Band, pss4Score, PSS4_QUESTIONS } from "../pss4";
 import { installMockBridge, type MockBridge, type MockBridgeOptions } from "../../../testing/mockBridge";
-import { cleanupScreens, flush, renderScreen, type Rendered } from "../../shared/renderScreen";
+import { cleanupScreens, flush, renderScreen, type Rendered } from "../../../testing/renderScreen";
 
 let bridge: MockBridge;
 let screen: Rendered;

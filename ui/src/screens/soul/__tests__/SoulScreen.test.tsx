@@ -1,14 +1,14 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { SoulScreen } from "../SoulScreen";
 import { CONTACT_URL } from "../contact";
-import { snapshotOf } from "../snapshotFixture";
+import { snapshotOf } from "../../../testing/snapshotFixture";
 import { orbPalette } from "../../../player/orb";
 import {
   installMockBridge,
   type MockBridge,
   type MockBridgeOptions,
 } from "../../../testing/mockBridge";
-import { cleanupScreens, flush, renderScreen, type Rendered } from "../../shared/renderScreen";
+import { cleanupScreens, flush, renderScreen, type Rendered } from "../../../testing/renderScreen";
 
 let bridge: MockBridge;
 let screen: Rendered;
