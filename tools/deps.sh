@@ -15,6 +15,8 @@ PACKAGES=(
   brotli libbrotli-dev
   # fuzzing: libFuzzer; clang 19 is the first of Debian's to read GCC 12's <expected>
   clang-19 libclang-rt-19-dev
+  # style: the C++ format check (tools/check_format.sh)
+  clang-format
   nodejs npm
   # assets
   sox libsox-fmt-mp3 lame librsvg2-bin

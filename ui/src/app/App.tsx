@@ -83,6 +83,7 @@ export default function App() {
     const first = statsRef.current.completed === 0;
     invoke("log_event", { eventType: "session_completed", meta: {} }).catch(ignore);
     setScreen(first ? "first_session" : "mood");
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the key is what renews the identity; the body reads only refs and setters
   }, [player.key]);
 
   if (onboardingNeeded === "pending") return null;

@@ -141,8 +141,7 @@ export default function SessionPlayer({
     };
     let request = clock.requestFrame(frame);
     return () => clock.cancelFrame(request);
-    // The technique and the counts are read once, at set-up, by design.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the technique and the counts are read once, at set-up: a change mid-practice must not restart the frame loop
   }, [onComplete, sessionId]);
 
   // A fresh player comes with every showing. The engine frees a canvas's pixels only when it
@@ -158,7 +157,7 @@ export default function SessionPlayer({
       sizeBlurChain(blur, 0, 0);
       releaseBackdropLayer(backdrop);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the canvases and layers are made once per mount and freed at unmount only
   }, []);
 
   // Unmount: no practice or track may start after the player is gone, and the panel may hide.
@@ -169,7 +168,7 @@ export default function SessionPlayer({
       invoke("set_session_active", { active: false }).catch(ignore);
       audio.unmount();
     },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- runs at unmount only; run, clock and audio live for the whole mount
     [],
   );
 

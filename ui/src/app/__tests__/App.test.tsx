@@ -11,7 +11,7 @@ vi.mock("../../player/SessionPlayer", async () => {
   return {
     default: (props: SessionPlayerProps) => {
       players.latest = props;
-      // eslint-disable-next-line react-hooks/exhaustive-deps
+      // eslint-disable-next-line react-hooks/rules-of-hooks, react-hooks/exhaustive-deps -- the mock's default export is a component; one record per mount is what the tests count
       useEffect(() => void players.mounts.push(props), []);
       return <button onClick={props.onComplete}>player completes</button>;
     },

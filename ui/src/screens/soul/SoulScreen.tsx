@@ -42,7 +42,7 @@ function useReadOnce<T>(read: () => Promise<T>, start: T): T {
     return () => {
       live = false;
     };
-    // Once per mount: each showing of the screen is a fresh mount.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per mount: each showing of the screen is a fresh mount
   }, []);
   return value;
 }
