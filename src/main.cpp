@@ -16,7 +16,7 @@
 #include "app/setup.h"
 #include "app/shortcut.h"
 #include "assets/embedded_asset_table.h"
-#include "config/file_io.h"
+#include "storage/file_io.h"
 #include "platform/clock.h"
 #include "backends/gtk/gtk_shell.h"
 #include "backends/gtk/url_launcher.h"
@@ -98,7 +98,7 @@ int run(const TestOptions& options) {
   const AppContext* context = nullptr;
 
   // The command handler (in place of the shell's default) and the shell's own requests.
-  BridgeRouter router(BridgeRouter::Services{
+  BridgeRouter router(BridgeRouter::Targets{
       .invoke = [&app](std::string_view name, const nlohmann::json& args) {
         return invoke_command(name, args, *app);
       },
@@ -111,7 +111,7 @@ int run(const TestOptions& options) {
       .app_version = std::string(APP_VERSION),
       .app_identifier = std::string(APP_IDENTIFIER),
   });
-  // The platform services: link opener, updater, notifications.
+  // The web view's ends: the bridge's messages, and the links the page opens outside.
   WebViewHandlers web_view{
       .assets = nullptr,
       .message = [&router](const nlohmann::json& message, bool own_origin) {
@@ -130,6 +130,7 @@ int run(const TestOptions& options) {
     std::fprintf(stderr, "e2e: delivered %.*s\n", static_cast<int>(event.size()), event.data());
   };
 #endif
+  // The desktop's services: notifications, the activity probe and the updater.
   PlatformServices services;
 
   // The context thread.

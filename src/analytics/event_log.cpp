@@ -1,7 +1,7 @@
 #include "analytics/event_log.h"
 
-#include "config/data_dir.h"
-#include "config/file_io.h"
+#include "storage/data_dir.h"
+#include "storage/file_io.h"
 #include "json/json_text.h"
 #include "json/time_text.h"
 #include "telemetry/gate.h"

@@ -2,7 +2,7 @@
 
 #include "analytics/event_log.h"
 #include "analytics/pss4.h"
-#include "config/data_dir.h"
+#include "storage/data_dir.h"
 #include "json/json_scan.h"
 #include "json/jsonl_reader.h"
 #include "json/time_text.h"

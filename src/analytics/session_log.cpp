@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "config/data_dir.h"
-#include "config/file_io.h"
+#include "storage/data_dir.h"
+#include "storage/file_io.h"
 #include "json/json_scan.h"
 #include "json/json_text.h"
 #include "json/jsonl_reader.h"

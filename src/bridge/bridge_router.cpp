@@ -34,7 +34,7 @@ BridgeAnswer BridgeRouter::route(const nlohmann::json& message, bool from_own_or
       args_it == message.end() || args_it->is_null() ? NO_ARGS : *args_it;
 
   if (*kind == "invoke") {
-    if (auto answer = services_.invoke(*name, args)) return std::move(*answer);
+    if (auto answer = targets_.invoke(*name, args)) return std::move(*answer);
     return refuse(unknown_command_text(*name));
   }
   if (*kind == "shell") return shell_request(*name, args);
@@ -42,7 +42,7 @@ BridgeAnswer BridgeRouter::route(const nlohmann::json& message, bool from_own_or
 }
 
 BridgeAnswer BridgeRouter::shell_request(const std::string& name, const nlohmann::json& args) {
-  if (!services_.allows(name)) return refuse(name + " not allowed on window main");
+  if (!targets_.allows(name)) return refuse(name + " not allowed on window main");
   if (name == "event.listen") {
     if (!text_arg(args, "event")) return bad_arg(name, "event");
     return nlohmann::ordered_json(next_listener_id_++);
@@ -52,14 +52,14 @@ BridgeAnswer BridgeRouter::shell_request(const std::string& name, const nlohmann
     if (!args.contains("id") || !args["id"].is_number()) return bad_arg(name, "id");
     return nlohmann::ordered_json(nullptr);
   }
-  if (name == "app.version") return nlohmann::ordered_json(services_.app_version);
-  if (name == "app.name") return nlohmann::ordered_json(services_.app_name);
-  if (name == "app.identifier") return nlohmann::ordered_json(services_.app_identifier);
+  if (name == "app.version") return nlohmann::ordered_json(targets_.app_version);
+  if (name == "app.name") return nlohmann::ordered_json(targets_.app_name);
+  if (name == "app.identifier") return nlohmann::ordered_json(targets_.app_identifier);
   if (name == "opener.open_url") {
     auto url = text_arg(args, "url");
     if (!url) return bad_arg(name, "url");
-    if (!services_.url_openable(*url)) return refuse("not allowed to open URL " + *url);
-    if (auto opened = services_.open_url(*url); !opened) return refuse(opened.error());
+    if (!targets_.url_openable(*url)) return refuse("not allowed to open URL " + *url);
+    if (auto opened = targets_.open_url(*url); !opened) return refuse(opened.error());
     return nlohmann::ordered_json(nullptr);
   }
   // Granted by the permission set but not served by this shell.

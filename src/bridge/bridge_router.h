@@ -17,7 +17,8 @@ namespace pelune {
 // commands or to the shell's own requests and answers every message exactly once.
 class BridgeRouter {
  public:
-  struct Services {
+  // Where the router hands each message.
+  struct Targets {
     // The program's commands; nullopt when the name is no command.
     std::function<std::optional<BridgeAnswer>(std::string_view name, const nlohmann::json& args)>
         invoke;
@@ -31,7 +32,7 @@ class BridgeRouter {
     std::string app_identifier;
   };
 
-  explicit BridgeRouter(Services services) : services_(std::move(services)) {}
+  explicit BridgeRouter(Targets targets) : targets_(std::move(targets)) {}
 
   // from_own_origin: the calling page is the program's own (pelune://localhost).
   BridgeAnswer route(const nlohmann::json& message, bool from_own_origin);
@@ -39,7 +40,7 @@ class BridgeRouter {
  private:
   BridgeAnswer shell_request(const std::string& name, const nlohmann::json& args);
 
-  Services services_;
+  Targets targets_;
   std::uint64_t next_listener_id_ = 1;
 };
 

@@ -1,7 +1,7 @@
 #include "config/config.h"
 
-#include "config/data_dir.h"
-#include "config/file_io.h"
+#include "storage/data_dir.h"
+#include "storage/file_io.h"
 #include "json/time_text.h"
 
 namespace pelune {

@@ -14,7 +14,7 @@
 #include "analytics/session_log.h"
 #include "bridge/commands.h"
 #include "config/config.h"
-#include "config/data_dir.h"
+#include "storage/data_dir.h"
 #include "json/utf8.h"
 #include "updater/updater.h"
 

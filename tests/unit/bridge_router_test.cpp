@@ -16,7 +16,7 @@ struct RouterFixture : ::testing::Test {
   std::vector<std::string> opened;
   std::vector<std::string> granted{"event.listen", "event.unlisten", "app.version", "app.name",
                                    "app.identifier", "opener.open_url", "window.theme"};
-  BridgeRouter router{BridgeRouter::Services{
+  BridgeRouter router{BridgeRouter::Targets{
       .invoke = [this](std::string_view name, const json& args) -> std::optional<BridgeAnswer> {
         invoked.emplace_back(name);
         if (name == "echo") return BridgeAnswer(nlohmann::ordered_json(args));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "config/data_dir.h"
-#include "config/file_io.h"
+#include "storage/data_dir.h"
+#include "storage/file_io.h"
 #include "platform/fake/fake_clock.h"
 #include "records_fixture.h"
 

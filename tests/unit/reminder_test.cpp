@@ -16,6 +16,7 @@
 
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_shell.h"
+#include "records_fixture.h"
 
 namespace pelune {
 namespace {
@@ -30,10 +31,6 @@ using std::chrono::seconds;
 class DataDirScope {
  public:
   explicit DataDirScope(bool broken = false) {
-    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
     root_ = fs::temp_directory_path() /
             ("pelune-reminder-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::create_directories(root_);
@@ -42,17 +39,11 @@ class DataDirScope {
       target = root_ / "not-a-dir";
       std::ofstream(target) << "x";
     }
-    ::setenv("XDG_DATA_HOME", target.c_str(), 1);
-    ::setenv("HOME", target.c_str(), 1);
+    xdg_.emplace("XDG_DATA_HOME", target.string());
+    home_.emplace("HOME", target.string());
     events_ = root_ / "data" / "com.pelune.breathing" / "events.jsonl";
   }
   ~DataDirScope() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
@@ -70,12 +61,13 @@ class DataDirScope {
 
  private:
   static inline int counter_ = 0;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
   fs::path root_;
   fs::path events_;
+  std::optional<testing::ScopedEnv> xdg_;
+  std::optional<testing::ScopedEnv> home_;
 };
 
-class ReminderTest : public testing::Test {
+class ReminderTest : public ::testing::Test {
  protected:
   ReminderTest() { at(10, 0, 0); }
   ~ReminderTest() override { settle(); }
@@ -297,10 +289,10 @@ TEST_F(ReminderTest, TheLoopEndsWithTheSpawnFailureTextWhenANoticeCannotStart) {
     if (cycles <= 2) set_elapsed(minutes(1));
     if (cycles == 3) set_elapsed(minutes(45));
   };
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   reminder_loop(app, last_session, situational, snoozed, [](App, std::string) { return false; },
                 sleep);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to spawn thread\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to spawn thread\n");
   EXPECT_EQ(cycles, 3);
   EXPECT_TRUE(data_dir.events().empty());
 }

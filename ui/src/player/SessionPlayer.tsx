@@ -128,9 +128,9 @@ export default function SessionPlayer({
         if (!run.closed) onComplete();
         return;
       }
-      // 8. The particle scene.
+      // The particle scene.
       if (ctx) sceneStep(ctx, W, H, s, info, blur, backdrop);
-      // 9. The texts, the dots and the progress stroke.
+      // The texts, the dots and the progress stroke.
       stepTexts(s, info);
       if (ctx) {
         drawTexts(ctx, W, H, s, info);

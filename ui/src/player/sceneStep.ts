@@ -1,5 +1,6 @@
-// Frame step 8: the particle scene moves (unless paused) and paints the background, the
-// practice's own layer and the particles; behind the pre-start overlay it also feeds the blur.
+// A frame's scene, after its clocks: the particles move (unless paused) and it paints the
+// background, the practice's own layer and the particles; behind the pre-start overlay it also
+// feeds the blur.
 import type { BackdropLayer } from "../scene/backdrop";
 import { type BlurChain, drawBlur } from "../scene/blur";
 import { drawScene } from "../scene/draw";

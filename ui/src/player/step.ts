@@ -24,7 +24,8 @@ export interface FrameInfo {
 const CLOSING_WARM: [number, number, number] = [35, 30, 14];
 const CLOSING_REST: [number, number, number] = [30, 15, 10];
 
-/** Steps 1–7 of a frame: time, intro, the practice clocks, the closing sequence, the colour. */
+/** A frame's clocks, in this order: time, intro, the practice clocks, the closing sequence, the
+ * colour. The scene (sceneStep) and the texts (stepTexts) come after. */
 export function stepClocks(s: PlayerState, dt: number): FrameInfo {
   const t = s.technique;
   const frame: FrameInfo = {
@@ -124,7 +125,7 @@ export function stepClocks(s: PlayerState, dt: number): FrameInfo {
   return frame;
 }
 
-/** The easing of the texts' opacities and the label cross-fade (the first half of step 9). */
+/** The easing of the texts' opacities and the label cross-fade, before the texts are drawn. */
 export function stepTexts(s: PlayerState, frame: FrameInfo): void {
   const dt = frame.dt;
   if (s.done) {

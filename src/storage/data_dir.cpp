@@ -1,4 +1,4 @@
-#include "config/data_dir.h"
+#include "storage/data_dir.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
