@@ -26,6 +26,8 @@ inline constexpr int WORK_LAST_HOUR = 17;
 struct IdleSamplerState {
   MonoInstant stretch_start;
   bool away = false;
+  // The clock's time asleep at the previous cycle: what it grew by since then was a suspend.
+  std::chrono::nanoseconds asleep_seen{0};
 };
 
 // The foreground sampler's own state, kept on its thread.
