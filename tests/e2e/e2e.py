@@ -239,7 +239,8 @@ def scenario_quit(desk, app):
 
 def scenario_no_web_view(desk, app):
     """A program whose web view module is missing says so once its tray icon shows, then ends
-    with exit code 1 instead of leaving a tray icon whose panel stays blank."""
+    with the exit code of a program that cannot build itself, instead of leaving a tray icon
+    whose panel stays blank."""
     alone = os.path.join(desk.root, "alone")
     os.makedirs(alone, exist_ok=True)
     app.binary = os.path.join(alone, "pelune")
@@ -248,7 +249,7 @@ def scenario_no_web_view(desk, app):
     app.start()
     code = app.wait_exit(10)
     log = app.stderr()
-    expect(code == 1, f"exit code {code}; stderr: {log}")
+    expect(code == 101, f"exit code {code}; stderr: {log}")
     expect("cannot load the panel's web view: no pelune-webview.so (looked for "
            f"{alone}/pelune-webview.so, " in log, f"stderr: {log}")
 
