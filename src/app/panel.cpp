@@ -41,16 +41,37 @@ PanelPosition panel_position(const MonitorInfo& monitor, const std::optional<Rec
   if (tray_rect) {
     const Rect& r = *tray_rect;
     const double cx = r.x + r.width * 0.5;
-    const double cy = r.y + r.height * 0.5;
     nx = cx - pw * 0.5;
     // An icon in the lower half gets the panel above it, otherwise below.
-    ny = cy > monitor.height * 0.5 ? r.y - ph - m : r.y + r.height + m;
+    ny = panel_above_icon(monitor, r) ? r.y - ph - m : r.y + r.height + m;
   } else {
-    nx = monitor.width - pw - m;
-    ny = monitor.height - ph - m - TASKBAR_ALLOWANCE * s;
+    nx = monitor.x + monitor.width - pw - m;
+    ny = monitor.y + monitor.height - ph - m - TASKBAR_ALLOWANCE * s;
   }
-  return PanelPosition{round_to_i32(clamp_axis(nx, pw, monitor.width, m)),
-                       round_to_i32(clamp_axis(ny, ph, monitor.height, m))};
+  // Clamped within the monitor's own rectangle, wherever it lies in the screen.
+  return PanelPosition{
+      round_to_i32(monitor.x + clamp_axis(nx - monitor.x, pw, monitor.width, m)),
+      round_to_i32(monitor.y + clamp_axis(ny - monitor.y, ph, monitor.height, m))};
+}
+
+bool panel_above_icon(const MonitorInfo& monitor, const Rect& icon) {
+  return icon.y + icon.height * 0.5 > monitor.y + monitor.height * 0.5;
+}
+
+std::optional<MonitorInfo> placement_monitor(PanelWindow& window,
+                                             const std::optional<Rect>& tray_rect) {
+  if (!tray_rect) return window.current_monitor();
+  const Rect& r = *tray_rect;
+  if (auto held = window.monitor_at(r.x + r.width * 0.5, r.y + r.height * 0.5)) return held;
+  return window.current_monitor();
+}
+
+bool panel_opens_above_tray(App& app) {
+  const std::optional<Rect> tray_rect = app.state.tray_rect.get();
+  PanelWindow* window = app.shell.window(PANEL_LABEL);
+  if (!tray_rect || window == nullptr) return false;
+  const std::optional<MonitorInfo> monitor = placement_monitor(*window, tray_rect);
+  return monitor && panel_above_icon(*monitor, *tray_rect);
 }
 
 void toggle_panel(App& app) {
@@ -73,8 +94,9 @@ void toggle_panel(App& app) {
     return false;
   });
   if (swallowed) return;
-  if (const std::optional<MonitorInfo> monitor = window->current_monitor()) {
-    const PanelPosition pos = panel_position(*monitor, app.state.tray_rect.get());
+  const std::optional<Rect> tray_rect = app.state.tray_rect.get();
+  if (const std::optional<MonitorInfo> monitor = placement_monitor(*window, tray_rect)) {
+    const PanelPosition pos = panel_position(*monitor, tray_rect);
     window->set_position(pos.x, pos.y);
   }
   window->show();

@@ -28,10 +28,22 @@ struct PanelPosition {
   bool operator==(const PanelPosition&) const = default;
 };
 
-// Where the panel goes, in physical pixels with the monitor's top-left corner as the origin:
-// next to the tray icon when its rectangle (physical pixels) is known, else the bottom-right
+// Where the panel goes, in physical screen pixels, kept within the monitor's rectangle: next to
+// the tray icon when its rectangle (physical pixels) is known, else the monitor's bottom-right
 // corner. Backends that position in logical pixels divide by the monitor's scale themselves.
 PanelPosition panel_position(const MonitorInfo& monitor, const std::optional<Rect>& tray_rect);
+
+// True when the icon sits in the monitor's lower half, so the panel opens above it.
+bool panel_above_icon(const MonitorInfo& monitor, const Rect& icon);
+
+// The monitor the panel is placed on: the one holding the tray icon's centre, else (no
+// rectangle, or no monitor there) the panel's own.
+std::optional<MonitorInfo> placement_monitor(PanelWindow& window,
+                                             const std::optional<Rect>& tray_rect);
+
+// The body of is_panel_above_tray: true when the next showing opens above the tray icon, false
+// when below it or when no icon has reported its rectangle yet.
+bool panel_opens_above_tray(App& app);
 
 // Rounds halves away from zero and saturates to 32 bits; NaN becomes 0.
 std::int32_t round_to_i32(double v);

@@ -6,6 +6,7 @@
 #include "analytics/event_log.h"
 #include "analytics/pss4.h"
 #include "analytics/session_log.h"
+#include "app/panel.h"
 #include "app/panel_commands.h"
 #include "config/config.h"
 #include "reminder/reminder.h"
@@ -38,6 +39,9 @@ const std::vector<Command>& command_table() {
          hide_panel(app);
          return null_answer();
        }},
+      {"is_panel_above_tray",
+       {},
+       [](const DecodedArgs&, App& app) -> Answer { return panel_opens_above_tray(app); }},
       {"resize_panel",
        {{"width", Number}, {"height", Number}},
        [](const DecodedArgs& a, App& app) {
