@@ -20,18 +20,25 @@ void idle_cycle(const SituationalStateHandle& handle, ActivityProbe& probe, cons
   const std::optional<InputTicks> ticks = probe.input_ticks();
   const MonoInstant now = clock.mono_now();
   // Neither the monotonic clock nor the input counter runs while the machine sleeps: the time
-  // it slept since the last cycle is idle time on top of what the counter says.
+  // it slept since the last input is idle time on top of what the counter says.
   const std::chrono::nanoseconds asleep = clock.asleep();
-  const auto slept_secs = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::max(asleep - own.asleep_seen,
-                                                                std::chrono::nanoseconds{0}))
-          .count());
+  const std::chrono::nanoseconds slept =
+      std::max(asleep - own.asleep_seen, std::chrono::nanoseconds{0});
   own.asleep_seen = asleep;
+  // Unsigned 32-bit on purpose: stays right when the tick counter wrapped since the input.
+  const std::uint32_t idle_ms = ticks ? ticks->now - ticks->last_input : 0;
+  // Input since the previous cycle (or nothing known of it): only this cycle's sleep counts, and
+  // a long one was a break all the same. Without input the sleep adds up, so a machine that
+  // wakes with nobody at it stays away.
+  const bool input_since = !ticks || !own.previous_cycle ||
+                           std::chrono::milliseconds(idle_ms) < now - *own.previous_cycle;
+  own.asleep_since_input = input_since ? slept : own.asleep_since_input + slept;
+  own.previous_cycle = now;
+  const auto slept_secs = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(own.asleep_since_input).count());
   std::uint64_t continuous_min = 0;
   // An unanswered query counts as activity, unless the machine slept long enough for a break.
   if (ticks || slept_secs >= IDLE_AWAY_SECS) {
-    // Unsigned 32-bit on purpose: stays right when the tick counter wrapped since the input.
-    const std::uint32_t idle_ms = ticks ? ticks->now - ticks->last_input : 0;
     const std::uint64_t idle_secs = idle_ms / 1000 + slept_secs;
     if (idle_secs >= IDLE_AWAY_SECS) {
       own.away = true;
