@@ -18,6 +18,7 @@
 #include "assets/embedded_asset_table.h"
 #include "storage/file_io.h"
 #include "platform/clock.h"
+#include "platform/fatal.h"
 #include "backends/gtk/gtk_shell.h"
 #include "backends/gtk/url_launcher.h"
 #include "services.h"
@@ -31,17 +32,10 @@
 namespace pelune {
 namespace {
 
-constexpr int EXIT_FATAL = 101;
 #ifdef PELUNE_LEAK_CHECK
 constexpr int EXIT_LEAKED = 23;  // LeakSanitizer's own exit code
 #endif
 constexpr std::size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
-
-[[noreturn]] void fatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::exit(EXIT_FATAL);
-}
 
 struct ContextJob {
   const AssetTable* assets;
@@ -54,7 +48,7 @@ void* build_context_thread(void* data) {
     job->context = build_app_context(*job->assets, embedded_window_icon_png());
   } catch (const std::exception& e) {
     // A context made of constants: only exhausted memory gets here.
-    fatal(std::string("the generated application context failed during its creation: ") +
+    exit_fatal(std::string("the generated application context failed during its creation: ") +
           e.what());
   }
   return nullptr;
@@ -70,10 +64,10 @@ AppContext build_context_on_own_thread(const AssetTable& assets) {
   if (rc == 0) rc = pthread_create(&thread, &attr, build_context_thread, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    fatal("unable to create thread with 8MiB stack: " + os_error_text(rc));
+    exit_fatal("unable to create thread with 8MiB stack: " + os_error_text(rc));
   }
   pthread_join(thread, nullptr);
-  if (!job.context) fatal("the generated application context failed during its creation");
+  if (!job.context) exit_fatal("the generated application context failed during its creation");
   return std::move(*job.context);
 }
 
@@ -148,11 +142,12 @@ int run(const TestOptions& options) {
       .window = built.window,
       .web_view = web_view,
       .tray_icon_png = embedded_tray_icon_png(),
+      .default_window_icon_png = built.default_window_icon_png,
   });
-  if (!shell) fatal("error while building Pelune: " + shell.error());
+  if (!shell) exit_fatal("error while building Pelune: " + shell.error());
   if ((*shell)->is_remote()) return (*shell)->hand_over();
   if (auto started = services.start(built); !started) {
-    fatal("error while building Pelune: " + started.error());
+    exit_fatal("error while building Pelune: " + started.error());
   }
   if (options.capture) {
     CaptureTransport transport = *current_capture_transport();

@@ -12,12 +12,12 @@ src="${1:-$(dirname "$0")/../src}"
 cd "$src" || exit 2
 
 toolkit='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(gtk|gdk|glib|gio|gobject|webkit2|jsc|X11|curl|libnotify)/'
-core_dirs=(app base storage config analytics telemetry situational reminder updater bridge json assets
+core_dirs=(app base placement storage config analytics telemetry situational reminder updater bridge json assets
   platform)
-core_modules='app|base|storage|config|analytics|telemetry|situational|reminder|updater|bridge|json|assets'
+core_modules='app|base|placement|storage|config|analytics|telemetry|situational|reminder|updater|bridge|json|assets'
 LEVELS=(
   "platform"
-  "json assets base storage"
+  "json assets base placement storage"
   "config"
   "telemetry"
   "analytics situational"

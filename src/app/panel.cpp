@@ -1,57 +1,9 @@
 #include "app/panel.h"
 
-#include <cmath>
-#include <limits>
 #include <thread>
 #include <utility>
 
 namespace pelune {
-
-std::int32_t round_to_i32(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::round(v);  // halves away from zero
-  if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(r);
-}
-
-namespace {
-
-// Keeps the far edge a margin inside the monitor, then the near edge; the near edge wins on a
-// monitor too small for both.
-double clamp_axis(double wanted, double extent, double limit, double margin) {
-  double v = wanted + extent + margin > limit ? limit - extent - margin : wanted;
-  if (v < margin) v = margin;
-  return v;
-}
-
-}  // namespace
-
-PanelPosition panel_position(const MonitorInfo& monitor, const std::optional<Rect>& tray_rect) {
-  const double s = monitor.scale;
-  const double pw = PANEL_WIDTH * s;
-  const double ph = PANEL_HEIGHT * s;
-  const double m = PANEL_MARGIN * s;
-  double nx = 0;
-  double ny = 0;
-  if (tray_rect) {
-    const Rect& r = *tray_rect;
-    const double cx = r.x + r.width * 0.5;
-    const double cy = r.y + r.height * 0.5;
-    nx = cx - pw * 0.5;
-    // An icon in the lower half gets the panel above it, otherwise below.
-    ny = cy > monitor.height * 0.5 ? r.y - ph - m : r.y + r.height + m;
-  } else {
-    nx = monitor.width - pw - m;
-    ny = monitor.height - ph - m - TASKBAR_ALLOWANCE * s;
-  }
-  return PanelPosition{round_to_i32(clamp_axis(nx, pw, monitor.width, m)),
-                       round_to_i32(clamp_axis(ny, ph, monitor.height, m))};
-}
 
 void toggle_panel(App& app) {
   PanelWindow* window = app.shell.window(PANEL_LABEL);
@@ -73,8 +25,9 @@ void toggle_panel(App& app) {
     return false;
   });
   if (swallowed) return;
-  if (const std::optional<MonitorInfo> monitor = window->current_monitor()) {
-    const PanelPosition pos = panel_position(*monitor, app.state.tray_rect.get());
+  const std::optional<Rect> tray_rect = app.state.tray_rect.get();
+  if (const std::optional<MonitorInfo> monitor = placement_monitor(*window, tray_rect)) {
+    const PanelPosition pos = panel_position(*monitor, tray_rect);
     window->set_position(pos.x, pos.y);
   }
   window->show();

@@ -8,33 +8,15 @@
 #include "base/app.h"
 #include "base/state.h"
 #include "config/config.h"
+#include "placement/placement.h"
 #include "platform/shell.h"
 #include "platform/window_event.h"
 
 namespace pelune {
 
-inline constexpr double PANEL_WIDTH = 460;       // logical pixels
-inline constexpr double PANEL_HEIGHT = 640;      // logical pixels
-inline constexpr double PANEL_MARGIN = 8;        // logical pixels
-inline constexpr double TASKBAR_ALLOWANCE = 48;  // logical pixels
 inline constexpr std::chrono::milliseconds RESHOW_GUARD_MS{250};
 inline constexpr std::chrono::milliseconds FIRST_SHOW_DELAY_MS{900};
-inline constexpr const char* PANEL_LABEL = "main";
 inline constexpr const char* PANEL_DID_SHOW = "panel_did_show";
-
-struct PanelPosition {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const PanelPosition&) const = default;
-};
-
-// Where the panel goes, in physical pixels with the monitor's top-left corner as the origin:
-// next to the tray icon when its rectangle (physical pixels) is known, else the bottom-right
-// corner. Backends that position in logical pixels divide by the monitor's scale themselves.
-PanelPosition panel_position(const MonitorInfo& monitor, const std::optional<Rect>& tray_rect);
-
-// Rounds halves away from zero and saturates to 32 bits; NaN becomes 0.
-std::int32_t round_to_i32(double v);
 
 // Hides the visible panel, else shows it beside the tray icon and emits "panel_did_show" —
 // unless a show comes less than 250 ms after the last toggle, which is swallowed once.

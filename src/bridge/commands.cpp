@@ -38,6 +38,9 @@ const std::vector<Command>& command_table() {
          hide_panel(app);
          return null_answer();
        }},
+      {"is_panel_above_tray",
+       {},
+       [](const DecodedArgs&, App& app) -> Answer { return panel_opens_above_tray(app); }},
       {"resize_panel",
        {{"width", Number}, {"height", Number}},
        [](const DecodedArgs& a, App& app) {

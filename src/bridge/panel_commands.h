@@ -13,5 +13,8 @@ void hide_panel(App& app);
 void resize_panel(App& app, double width, double height);
 // True while a practice runs; the focus-loss handler keeps the panel open then.
 void set_session_active(App& app, bool active);
+// True when the next showing opens above the tray icon; false below it, or before the icon has
+// reported its rectangle.
+bool panel_opens_above_tray(App& app);
 
 }  // namespace pelune

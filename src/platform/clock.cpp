@@ -1,7 +1,10 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <ctime>
 #include <thread>
+
+#include <time.h>
 
 namespace pelune {
 
@@ -22,6 +25,19 @@ WallInstant SystemClock::wall_now() const {
 }
 
 LocalTime SystemClock::local_now() const { return local_time_of(wall_now()); }
+
+std::chrono::nanoseconds SystemClock::asleep() const {
+  // The boot-time clock runs on through a suspend, the monotonic one does not.
+  timespec mono{};
+  timespec boot{};
+  if (clock_gettime(CLOCK_MONOTONIC, &mono) != 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) {
+    return std::chrono::nanoseconds{0};
+  }
+  const auto as_ns = [](const timespec& t) {
+    return std::chrono::seconds{t.tv_sec} + std::chrono::nanoseconds{t.tv_nsec};
+  };
+  return std::max(as_ns(boot) - as_ns(mono), std::chrono::nanoseconds{0});
+}
 
 const Clock& system_clock() {
   static const SystemClock clock;

@@ -30,6 +30,9 @@ class Clock {
   virtual WallInstant wall_now() const = 0;
   // Local date, hour and weekday of now (honours TZ).
   virtual LocalTime local_now() const = 0;
+  // How long the machine has been suspended since it booted. The monotonic clock stands still
+  // while it sleeps; this grows instead.
+  virtual std::chrono::nanoseconds asleep() const = 0;
 };
 
 // Local time of a wall instant in the machine's current time zone.
@@ -40,6 +43,7 @@ class SystemClock final : public Clock {
   MonoInstant mono_now() const override;
   WallInstant wall_now() const override;
   LocalTime local_now() const override;
+  std::chrono::nanoseconds asleep() const override;
 };
 
 // The process-wide real clock.

@@ -1,9 +1,9 @@
 #include "platform/shell.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
+
+#include "platform/fatal.h"
 
 namespace pelune {
 
@@ -12,9 +12,7 @@ void Shell::spawn_task(std::function<void()> fn) {
     std::thread(std::move(fn)).detach();
   } catch (const std::system_error&) {
     // Only exhausted resources get here; the process cannot go on sensibly.
-    std::fputs("failed to spawn thread\n", stderr);
-    std::fflush(stderr);
-    std::_Exit(101);
+    exit_fatal("failed to spawn thread");
   }
 }
 

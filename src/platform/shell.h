@@ -11,11 +11,14 @@
 
 namespace pelune {
 
-// The monitor a window is on: size in physical pixels and physical pixels per logical pixel.
+// A monitor: size in physical pixels, physical pixels per logical pixel, and the position of its
+// top-left corner in the physical screen space that windows and tray icons are placed in.
 struct MonitorInfo {
   double width = 0;
   double height = 0;
   double scale = 1;
+  double x = 0;
+  double y = 0;
 };
 
 // One window of the desktop shell. Requests drop their own failures.
@@ -31,6 +34,13 @@ class PanelWindow {
   virtual void set_size(double width, double height) = 0;         // logical pixels
   // nullopt when the shell knows no monitor for the window.
   virtual std::optional<MonitorInfo> current_monitor() = 0;
+  // The monitor holding a point of the physical screen space (the nearest one when none does);
+  // nullopt when the shell knows none. A single-monitor shell answers its window's monitor.
+  virtual std::optional<MonitorInfo> monitor_at(double x, double y) {
+    (void)x;
+    (void)y;
+    return current_monitor();
+  }
   // Replaces the window's event handler. A window without native events drops it.
   virtual void set_event_handler(WindowEventHandler handler) { (void)handler; }
 };

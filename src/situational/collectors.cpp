@@ -1,5 +1,6 @@
 #include "situational/collectors.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -19,11 +20,27 @@ void idle_cycle(const SituationalStateHandle& handle, ActivityProbe& probe, cons
                 IdleSamplerState& own) {
   const std::optional<InputTicks> ticks = probe.input_ticks();
   const MonoInstant now = clock.mono_now();
+  // Neither the monotonic clock nor the input counter runs while the machine sleeps: the time
+  // it slept since the last input is idle time on top of what the counter says.
+  const std::chrono::nanoseconds asleep = clock.asleep();
+  const std::chrono::nanoseconds slept =
+      std::max(asleep - own.asleep_seen, std::chrono::nanoseconds{0});
+  own.asleep_seen = asleep;
+  // Unsigned 32-bit on purpose: stays right when the tick counter wrapped since the input.
+  const std::uint32_t idle_ms = ticks ? ticks->now - ticks->last_input : 0;
+  // Input since the previous cycle (or nothing known of it): only this cycle's sleep counts, and
+  // a long one was a break all the same. Without input the sleep adds up, so a machine that
+  // wakes with nobody at it stays away.
+  const bool input_since = !ticks || !own.previous_cycle ||
+                           std::chrono::milliseconds(idle_ms) < now - *own.previous_cycle;
+  own.asleep_since_input = input_since ? slept : own.asleep_since_input + slept;
+  own.previous_cycle = now;
+  const auto slept_secs = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(own.asleep_since_input).count());
   std::uint64_t continuous_min = 0;
-  if (ticks) {
-    // Unsigned 32-bit on purpose: stays right when the tick counter wrapped since the input.
-    const std::uint32_t idle_ms = ticks->now - ticks->last_input;
-    const std::uint64_t idle_secs = idle_ms / 1000;
+  // An unanswered query counts as activity, unless the machine slept long enough for a break.
+  if (ticks || slept_secs >= IDLE_AWAY_SECS) {
+    const std::uint64_t idle_secs = idle_ms / 1000 + slept_secs;
     if (idle_secs >= IDLE_AWAY_SECS) {
       own.away = true;
     } else {
@@ -32,7 +49,6 @@ void idle_cycle(const SituationalStateHandle& handle, ActivityProbe& probe, cons
       continuous_min = whole_minutes_between(own.stretch_start, now);
     }
   } else {
-    // An unanswered query counts as activity.
     if (own.away) own.stretch_start = now;
     own.away = false;
     continuous_min = whole_minutes_between(own.stretch_start, now);
@@ -98,7 +114,7 @@ void clock_cycle(const SituationalStateHandle& handle, const Clock& clock) {
 }
 
 void idle_collector(SituationalStateHandle handle, ActivityProbe& probe, const Clock& clock) {
-  IdleSamplerState own{clock.mono_now(), false};
+  IdleSamplerState own{clock.mono_now(), false, clock.asleep()};
   for (;;) {
     std::this_thread::sleep_for(IDLE_PERIOD);
     idle_cycle(handle, probe, clock, own);

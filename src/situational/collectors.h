@@ -26,6 +26,11 @@ inline constexpr int WORK_LAST_HOUR = 17;
 struct IdleSamplerState {
   MonoInstant stretch_start;
   bool away = false;
+  // The clock's time asleep at the previous cycle: what it grew by since then was a suspend.
+  std::chrono::nanoseconds asleep_seen{0};
+  // Time asleep since the last input the cycles have seen, and when the previous cycle ran.
+  std::chrono::nanoseconds asleep_since_input{0};
+  std::optional<MonoInstant> previous_cycle = std::nullopt;
 };
 
 // The foreground sampler's own state, kept on its thread.

@@ -24,8 +24,9 @@ def wait_for(predicate, timeout, step=0.05):
 
 
 class Desktop:
-    def __init__(self, artifacts, name):
+    def __init__(self, artifacts, name, tray_edge="bottom"):
         self.artifacts = artifacts
+        self.tray_edge = tray_edge
         self.name = name
         self.procs = []
         self.root = tempfile.mkdtemp(prefix="pelune-e2e-")
@@ -77,7 +78,7 @@ class Desktop:
             self.run(["dbus-update-activation-environment", f"DISPLAY={self.display}",
                       f"HOME={self.home}", f"XDG_RUNTIME_DIR={self.runtime}"], timeout=10)
         self.spawn(["openbox"])
-        self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+        self.spawn(["trayer", "--edge", self.tray_edge, "--align", "right", "--widthtype", "request",
                     "--height", "32", "--transparent", "false", "--tint", "0x333333",
                     "--SetDockType", "true"])
         # On a busy machine the tray host takes well over ten seconds to map its window.

@@ -149,8 +149,9 @@ def toggles(app, desk, act, label):
     desk.screenshot(f"{label}-shown")
 
 
-def scenario_first_start(desk, app):
-    """Before onboarding the panel shows itself about 900 ms after start; app_launched once."""
+def first_showing(desk, app):
+    """Starts before onboarding and answers the first showing's position and the tray icon's
+    window, once the panel has shown itself about 900 ms after start."""
     app.start()
     # The delay runs from setup, which comes after start: never sooner than 900 ms after start;
     # the upper bound leaves room for a loaded machine.
@@ -159,12 +160,40 @@ def scenario_first_start(desk, app):
     desk.screenshot("first-show")
     expect(shown, "the panel did not show itself before onboarding")
     expect(elapsed >= 0.9, f"the panel showed {elapsed:.2f} s after start")
-    expect(app.tray(), "the tray icon was not embedded")
+    tray = app.tray()
+    expect(tray, "the tray icon was not embedded")
+    return desk.geometry(app.panel()[0]), tray
+
+
+def scenario_first_start(desk, app):
+    """Before onboarding the panel shows itself about 900 ms after start, above the tray icon that
+    the tray host embedded at the bottom right; app_launched once."""
+    (x, y), tray = first_showing(desk, app)
     launches = [e for e in app.events() if e.get("type") == "app_launched"]
     expect(len(launches) == 1 and launches[0].get("meta") == {}, f"events {app.events()}")
-    # No tray event yet: the bottom-right corner, 8 px margins and 48 px for a taskbar.
-    x, y = desk.geometry(app.panel()[0])
-    expect((x, y) == (1920 - 460 - 8, 1080 - 640 - 8 - 48), f"first showing at {(x, y)}")
+    # Placed by the icon, clamped to the right edge with the 8 px margin.
+    expect((x, y) == (1920 - 460 - 8, tray[6] - 640 - 8), f"first showing at {(x, y)}, tray {tray}")
+
+
+def scenario_first_start_top_tray(desk, app):
+    """With the tray host at the top of the screen the first showing opens below the icon."""
+    (x, y), tray = first_showing(desk, app)
+    expect((x, y) == (1920 - 460 - 8, tray[6] + tray[4] + 8),
+           f"first showing at {(x, y)}, tray {tray}")
+
+
+scenario_first_start_top_tray.tray_edge = "top"
+
+
+def scenario_window_icon(desk, app):
+    """The panel carries the application's 32 x 32 icon for the taskbar and the window switcher."""
+    app.start()
+    expect(wait_for(app.panel_visible, 15), "no first showing")
+    out = desk.run(["xprop", "-id", app.panel()[0], "-notype", "_NET_WM_ICON"]).stdout
+    # xprop draws the icon it found: "Icon (32 x 32):", then 32 rows of 32 characters.
+    rows = out.split("Icon (32 x 32):", 1)[1].splitlines()[1:33] if "Icon (32 x 32):" in out else []
+    drawn = sum(len(row.strip()) for row in rows)
+    expect(len(rows) == 32 and drawn > 100, f"_NET_WM_ICON: {out[:300]!r}")
 
 
 def scenario_tray_toggle(desk, app):
@@ -239,7 +268,8 @@ def scenario_quit(desk, app):
 
 def scenario_no_web_view(desk, app):
     """A program whose web view module is missing says so once its tray icon shows, then ends
-    with exit code 1 instead of leaving a tray icon whose panel stays blank."""
+    with the exit code of a program that cannot build itself, instead of leaving a tray icon
+    whose panel stays blank."""
     alone = os.path.join(desk.root, "alone")
     os.makedirs(alone, exist_ok=True)
     app.binary = os.path.join(alone, "pelune")
@@ -248,7 +278,7 @@ def scenario_no_web_view(desk, app):
     app.start()
     code = app.wait_exit(10)
     log = app.stderr()
-    expect(code == 1, f"exit code {code}; stderr: {log}")
+    expect(code == 101, f"exit code {code}; stderr: {log}")
     expect("cannot load the panel's web view: no pelune-webview.so (looked for "
            f"{alone}/pelune-webview.so, " in log, f"stderr: {log}")
 
@@ -406,7 +436,7 @@ def run_scenario(scenarios, make_app, failures=(AssertionError, subprocess.Timeo
     sound, the desktop plays into a sound server paced as a sound card is (decoded as fast as
     ALSA's null device takes it, a track would keep a core busy)."""
     binary, artifacts, name = sys.argv[1:4]
-    desk = Desktop(artifacts, name).start()
+    desk = Desktop(artifacts, name, getattr(scenarios[name], "tray_edge", "bottom")).start()
     if sound:
         desk.start_sound()
     app = make_app(desk, binary)

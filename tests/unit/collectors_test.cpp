@@ -119,6 +119,86 @@ TEST_F(IdleSampler, FailedQueryCountsAsActivity) {
   EXPECT_EQ(state().screen_session_start, back);
 }
 
+// A suspend between two cycles: the monotonic clock stands still, the time asleep grows. The
+// input counter stands still too: without input it reads what it read before, plus the 30 s awake.
+TEST_F(IdleSampler, TimeAsleepCountsAsIdleTime) {
+  struct Case {
+    const char* what;
+    std::uint32_t idle_before_ms;
+    std::chrono::seconds asleep;
+    std::optional<std::uint32_t> idle_after_ms;  // nullopt: the input query fails
+    bool away;
+  };
+  const Case cases[] = {
+      {"an hour's sleep, input right after waking", 0, minutes(60), 2'000, true},
+      {"exactly five minutes asleep", 0, minutes(5), 0, true},
+      {"just under five minutes asleep", 0, minutes(5) - seconds(1), 0, false},
+      {"two and a half minutes idle, then two asleep", 150'000, minutes(2), 180'000, true},
+      {"a minute idle, then a minute asleep", 60'000, minutes(1), 90'000, false},
+      {"a long sleep and an unanswered query", 0, minutes(10), std::nullopt, true},
+      {"a short sleep and an unanswered query", 0, minutes(1), std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeClock clock;
+    SituationalStateHandle handle{new_situational_state(clock)};
+    const MonoInstant start = clock.mono_now();
+    IdleSamplerState own{start, false, clock.asleep()};
+    probe.idle_for(c.idle_before_ms);
+    clock.advance(minutes(40));
+    idle_cycle(handle, probe, clock, own);
+    ASSERT_EQ(handle.get().continuous_screen_min, 40u);
+
+    clock.suspend(c.asleep);
+    clock.advance(seconds(30));
+    if (c.idle_after_ms) {
+      probe.idle_for(*c.idle_after_ms);
+    } else {
+      probe.ticks = std::nullopt;
+    }
+    idle_cycle(handle, probe, clock, own);
+    EXPECT_EQ(own.away, c.away);
+    // Time asleep never lengthens the stretch: only the 30 s awake count.
+    EXPECT_EQ(handle.get().continuous_screen_min, c.away ? 0u : 40u);
+
+    // The next cycle with input: after a break a new stretch starts there.
+    probe.idle_for(1'000);
+    clock.advance(seconds(30));
+    idle_cycle(handle, probe, clock, own);
+    EXPECT_EQ(handle.get().screen_session_start, c.away ? clock.mono_now() : start);
+  }
+}
+
+TEST_F(IdleSampler, AMachineThatWakesWithNobodyAtItStaysAway) {
+  probe.idle_for(10'000);
+  cycle_after(minutes(20));
+  clock.suspend(minutes(60));
+  probe.idle_for(40'000);  // 30 s awake, no input
+  cycle_after(seconds(30));
+  ASSERT_TRUE(own.away);
+  for (std::uint32_t idle = 70'000; idle < 300'000; idle += 30'000) {
+    probe.idle_for(idle);
+    cycle_after(seconds(30));
+    EXPECT_TRUE(own.away) << idle;
+  }
+  probe.idle_for(500);
+  cycle_after(seconds(30));
+  EXPECT_FALSE(own.away);
+  EXPECT_EQ(state().screen_session_start, clock.mono_now());
+}
+
+TEST_F(IdleSampler, SleepBeforeTheSamplerStartedIsNoBreak) {
+  FakeClock clock;
+  clock.suspend(std::chrono::hours(8));  // last night, before Pelune started
+  SituationalStateHandle handle{new_situational_state(clock)};
+  IdleSamplerState own{clock.mono_now(), false, clock.asleep()};
+  probe.idle_for(0);
+  clock.advance(minutes(2));
+  idle_cycle(handle, probe, clock, own);
+  EXPECT_FALSE(own.away);
+  EXPECT_EQ(handle.get().continuous_screen_min, 2u);
+}
+
 // --- foreground sampler ---
 
 class ForegroundSampler : public SamplerTest {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bridge/panel_commands.h"
 #include "panel_fixture.h"
 #include "records_fixture.h"
 
@@ -52,6 +53,89 @@ TEST(PanelPosition, Table) {
   for (const auto& c : cases) {
     EXPECT_EQ(panel_position(c.monitor, c.tray), c.expected) << c.name;
   }
+}
+
+struct MonitorsCase {
+  const char* name;
+  std::vector<MonitorInfo> monitors;  // the first is the panel's own
+  std::optional<Rect> tray;
+  PanelPosition expected;
+};
+
+// The panel opens on the monitor that holds the icon and stays within that monitor's rectangle.
+TEST(TogglePanel, PlacesOnTheMonitorHoldingTheIcon) {
+  const MonitorInfo left{1920, 1080, 1, 0, 0};
+  const MonitorsCase cases[] = {
+      {"side by side, icon bottom right of the right one",
+       {left, {1920, 1080, 1, 1920, 0}},
+       Rect{3800, 1050, 24, 24},
+       {3372, 402}},
+      {"side by side, no icon yet, panel on the right one",
+       {{1920, 1080, 1, 1920, 0}, left},
+       std::nullopt,
+       {3372, 384}},
+      {"stacked, icon bottom right of the lower, larger one",
+       {left, {2560, 1440, 1, 0, 1080}},
+       Rect{2500, 2490, 24, 24},
+       {2092, 1842}},
+      {"stacked, icon at the top of the lower one: below it",
+       {left, {2560, 1440, 1, 0, 1080}},
+       Rect{1000, 1090, 20, 20},
+       {780, 1118}},
+      {"negative offset to the left, icon at its left edge",
+       {left, {1920, 1080, 1, -1920, 0}},
+       Rect{-1900, 1050, 24, 24},
+       {-1912, 402}},
+      {"negative offset above, icon at its top",
+       {left, {1920, 1080, 1, 0, -1080}},
+       Rect{100, -1075, 20, 20},
+       {8, -1047}},
+      {"scale 1.5 on the right of a scale 1.5 one",
+       {{2560, 1440, 1.5, 0, 0}, {2560, 1440, 1.5, 2560, 0}},
+       Rect{4960, 1400, 24, 40},
+       {4418, 428}},
+  };
+  for (const auto& c : cases) {
+    AppFixture f;
+    f.window().monitor = c.monitors.front();
+    f.window().monitors = c.monitors;
+    if (c.tray) f.state.tray_rect.set(*c.tray);
+    toggle_panel(f.app);
+    EXPECT_EQ(f.window().position, (std::pair{c.expected.x, c.expected.y})) << c.name;
+  }
+}
+
+// What the onboarding's pointer asks: it points down only when the panel opens above the icon.
+TEST(PanelAboveTray, FollowsTheIconOnItsOwnMonitor) {
+  const MonitorInfo top{1920, 1080, 1, 0, 0};
+  const MonitorInfo lower{1920, 1080, 1, 0, 1080};
+  const struct {
+    const char* name;
+    std::optional<Rect> tray;
+    bool above;
+  } cases[] = {
+      {"no icon reported yet", std::nullopt, false},
+      {"icon at the bottom right", Rect{1890, 1050, 24, 24}, true},
+      {"icon at the top", Rect{1890, 4, 24, 24}, false},
+      {"icon at the top of the lower monitor", Rect{1890, 1084, 24, 24}, false},
+      {"icon at the bottom of the lower monitor", Rect{1890, 2130, 24, 24}, true},
+  };
+  for (const auto& c : cases) {
+    AppFixture f;
+    f.window().monitor = top;
+    f.window().monitors = {top, lower};
+    if (c.tray) f.state.tray_rect.set(*c.tray);
+    EXPECT_EQ(panel_opens_above_tray(f.app), c.above) << c.name;
+    // The showing agrees: above the icon means the panel's bottom edge is above its top.
+    toggle_panel(f.app);
+    if (c.tray) {
+      EXPECT_EQ(f.window().position->second + 640 + 8 <= c.tray->y, c.above) << c.name;
+    }
+  }
+  AppFixture without_window;
+  without_window.shell.main.reset();
+  without_window.state.tray_rect.set(Rect{1890, 1050, 24, 24});
+  EXPECT_FALSE(panel_opens_above_tray(without_window.app));
 }
 
 TEST(PanelPosition, RoundingAndSaturation) {

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -99,11 +100,28 @@ std::optional<MonitorInfo> GtkPanelWindow::current_monitor() {
     monitor = gdk_display_get_monitor(display, 0);
   }
   if (!monitor) return std::nullopt;
+  return monitor_info(monitor);
+}
+
+std::optional<MonitorInfo> GtkPanelWindow::monitor_at(double x, double y) {
+  // GDK answers the monitor holding the point, or the nearest one, in logical pixels.
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  if (!std::isfinite(x / scale) || !std::isfinite(y / scale)) return current_monitor();
+  const auto logical = [scale](double v) {
+    return static_cast<int>(std::lround(std::clamp(v / scale, -1e9, 1e9)));
+  };
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, logical(x), logical(y));
+  if (!monitor) return current_monitor();
+  return monitor_info(monitor);
+}
+
+MonitorInfo GtkPanelWindow::monitor_info(GdkMonitor* monitor) {
   GdkRectangle geometry{};
   gdk_monitor_get_geometry(monitor, &geometry);
-  const int scale = gdk_monitor_get_scale_factor(monitor);
-  return MonitorInfo{static_cast<double>(geometry.width) * scale,
-                     static_cast<double>(geometry.height) * scale, static_cast<double>(scale)};
+  const double scale = gdk_monitor_get_scale_factor(monitor);
+  return MonitorInfo{geometry.width * scale, geometry.height * scale, scale, geometry.x * scale,
+                     geometry.y * scale};
 }
 
 gboolean GtkPanelWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {

@@ -22,6 +22,7 @@ class GtkPanelWindow final : public PanelWindow {
   void set_position(std::int32_t x, std::int32_t y) override;
   void set_size(double width, double height) override;
   std::optional<MonitorInfo> current_monitor() override;
+  std::optional<MonitorInfo> monitor_at(double x, double y) override;
 
   // Puts the web view (or any widget) into the window.
   void set_content(GtkWidget* content);
@@ -36,6 +37,7 @@ class GtkPanelWindow final : public PanelWindow {
   GtkWindow* window_ = nullptr;
   GtkWidget* content_ = nullptr;
   static void deliver(gpointer self, WindowEventKind kind);
+  static MonitorInfo monitor_info(GdkMonitor* monitor);
 
   WindowEventHandler handler_;
 };

@@ -2,13 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "backends/gtk/gtk_panel_window.h"
 #include "backends/gtk/gtk_tray.h"
+#include "backends/gtk/png_image.h"
 #include "backends/gtk/web_view.h"
 #include "backends/x11/x11_global_shortcuts.h"
+#include "platform/fatal.h"
 
 namespace pelune {
 
@@ -107,9 +106,7 @@ void GtkShell::on_activate(GApplication* app, void* self) {
   shell->create_main_window();
   if (shell->on_ready_) {
     if (auto ready = shell->on_ready_(); !ready) {
-      std::fprintf(stderr, "%s\n", ready.error().c_str());
-      shell->exit(101);
-      return;
+      exit_fatal(ready.error());
     }
   }
   // Starting the web view and its processes takes longer than all of start-up before it, so
@@ -126,6 +123,10 @@ void GtkShell::on_activate(GApplication* app, void* self) {
 }
 
 void GtkShell::create_main_window() {
+  if (GdkPixbuf* icon = decode_png(config_.default_window_icon_png)) {
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+  }
   window_ = std::make_unique<GtkPanelWindow>(config_.window);
   if (config_.window.visible) window_->show();
 }
@@ -135,8 +136,7 @@ WebView& GtkShell::web_view() {
     auto loaded = load_web_view(config_.web_view);
     if (!loaded) {
       // Without its view the panel cannot show anything: say why and end.
-      std::fprintf(stderr, "%s\n", loaded.error().c_str());
-      std::exit(1);
+      exit_fatal(loaded.error());
     }
     web_view_ = std::move(*loaded);
     window_->set_content(web_view_->widget());

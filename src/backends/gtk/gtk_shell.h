@@ -34,6 +34,9 @@ class GtkShell final : public Shell {
     WindowSettings window;
     WebViewHandlers web_view;
     std::span<const std::uint8_t> tray_icon_png;
+    // The icon of windows that set none of their own (the panel's in the taskbar and the
+    // window switcher); none when it does not decode.
+    std::span<const std::uint8_t> default_window_icon_png;
   };
 
   // Registers the application on the session bus and, in the first instance, opens the display.

@@ -2,25 +2,13 @@
 #define GDK_DISABLE_DEPRECATION_WARNINGS
 #include "backends/gtk/gtk_tray.h"
 
+#include "backends/gtk/png_image.h"
+
 namespace pelune {
 
 namespace {
 
 constexpr char ENTRY_ID_KEY[] = "pelune-entry-id";
-
-GdkPixbuf* decode_png(std::span<const std::uint8_t> png) {
-  if (png.empty()) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (!loader) return nullptr;
-  GdkPixbuf* pixbuf = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
-  if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
-    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pixbuf) g_object_ref(pixbuf);
-  }
-  g_object_unref(loader);
-  return pixbuf;
-}
 
 }  // namespace
 
@@ -62,6 +50,10 @@ std::expected<void, std::string> GtkTray::create_tray_icon(const TrayIconSpec& s
   if (!spec.menu_on_left_click) {
     g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup), this);
   }
+  // The host tells where the icon is only by embedding it and giving it its size: each time, the
+  // icon's rectangle goes out as a tray event, so the panel knows where it is before any click.
+  g_signal_connect(icon_, "notify::embedded", G_CALLBACK(on_geometry), this);
+  g_signal_connect(icon_, "notify::size", G_CALLBACK(on_geometry), this);
   gtk_status_icon_set_visible(icon_, TRUE);
   return {};
 }
@@ -77,6 +69,13 @@ void GtkTray::when_shown(std::function<void()> fn) {
   g_signal_connect(icon_, "notify::embedded", G_CALLBACK(on_tray_change), this);
   g_signal_connect(icon_, "notify::size", G_CALLBACK(on_tray_change), this);
   if (shown_in_tray()) on_shown_();
+}
+
+void GtkTray::on_geometry(GObject*, GParamSpec*, gpointer self) {
+  auto* tray = static_cast<GtkTray*>(self);
+  if (!tray->on_tray_event_ || !tray->shown_in_tray()) return;
+  tray->on_tray_event_(TrayEvent{TrayEventKind::Move, tray->id_, tray->icon_rect(), std::nullopt,
+                                 std::nullopt});
 }
 
 void GtkTray::on_tray_change(GObject*, GParamSpec*, gpointer self) {

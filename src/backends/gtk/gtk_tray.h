@@ -33,6 +33,7 @@ class GtkTray final : public TrayHost {
  private:
   bool shown_in_tray() const;
   static void on_tray_change(GObject*, GParamSpec*, gpointer self);
+  static void on_geometry(GObject*, GParamSpec*, gpointer self);
   static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static void on_popup(GtkStatusIcon*, guint button, guint time, gpointer self);

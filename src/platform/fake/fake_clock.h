@@ -23,6 +23,11 @@ class FakeClock final : public Clock {
     return local_ ? *local_ : local_time_of(wall_);
   }
 
+  std::chrono::nanoseconds asleep() const override {
+    std::lock_guard lock(mutex_);
+    return asleep_;
+  }
+
   void set_mono(MonoInstant t) {
     std::lock_guard lock(mutex_);
     mono_ = t;
@@ -41,12 +46,19 @@ class FakeClock final : public Clock {
     mono_ += d;
     wall_ += d;
   }
+  // A suspend: the wall clock and the time asleep move on, the monotonic clock stands still.
+  void suspend(std::chrono::nanoseconds d) {
+    std::lock_guard lock(mutex_);
+    asleep_ += d;
+    wall_ += d;
+  }
 
  private:
   mutable std::mutex mutex_;
   MonoInstant mono_{std::chrono::hours(1000)};
   WallInstant wall_{std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} + std::chrono::hours(10)};
   std::optional<LocalTime> local_;
+  std::chrono::nanoseconds asleep_{0};
 };
 
 }  // namespace pelune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <map>
@@ -19,6 +20,8 @@ class FakePanelWindow final : public PanelWindow {
  public:
   std::optional<bool> visible = false;  // nullopt: the query fails
   std::optional<MonitorInfo> monitor = MonitorInfo{1920, 1080, 1};
+  // The desktop's monitors for monitor_at; empty: the window's monitor is the only one.
+  std::vector<MonitorInfo> monitors;
   std::optional<std::pair<std::int32_t, std::int32_t>> position;
   std::optional<std::pair<double, double>> size;
   std::vector<std::string> calls;
@@ -43,6 +46,17 @@ class FakePanelWindow final : public PanelWindow {
     size = {w, h};
   }
   std::optional<MonitorInfo> current_monitor() override { return monitor; }
+  // The monitor holding the point, else the nearest, as a display server answers.
+  std::optional<MonitorInfo> monitor_at(double x, double y) override {
+    if (monitors.empty()) return monitor;
+    const auto distance = [x, y](const MonitorInfo& m) {
+      const double dx = std::max({m.x - x, 0.0, x - (m.x + m.width)});
+      const double dy = std::max({m.y - y, 0.0, y - (m.y + m.height)});
+      return dx * dx + dy * dy;
+    };
+    return *std::min_element(monitors.begin(), monitors.end(),
+                             [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
+  }
   void set_event_handler(WindowEventHandler handler) override {
     event_handler = std::move(handler);
   }

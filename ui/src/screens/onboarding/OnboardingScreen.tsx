@@ -1,5 +1,6 @@
-import { useRef, useState, type MouseEvent } from "react";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { invoke } from "../../bridge";
+import { onPageVisibilityChange, pageHidden } from "../../pageVisibility";
 import { useMounted } from "../shared/useMounted";
 import { bulletDelay, ONBOARDING_SLIDES, type OnboardingSlide } from "./slides";
 import "../shared/frame.css";
@@ -22,6 +23,7 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
   const busyRef = useRef(false);
   const slide = ONBOARDING_SLIDES[index];
   const isConsent = slide.kind === "consent";
+  const belowPanel = useTrayBelowPanel();
 
   const next = () => {
     if (busyRef.current || isConsent) return;
@@ -49,7 +51,7 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
     >
       <div className="onboarding-backdrop" />
       {index === 0 && (
-        <div className="onboarding-here" aria-hidden="true">
+        <div className={"onboarding-here" + (belowPanel ? " is-below" : "")} aria-hidden="true">
           <svg
             className="onboarding-here-arrow"
             width="16"
@@ -61,9 +63,13 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
             strokeLinecap="round"
             strokeLinejoin="round"
           >
-            <path d="M8 2 L8 18 M8 2 L3 7 M8 2 L13 7" />
+            <path
+              d={belowPanel ? "M8 18 L8 2 M8 18 L3 13 M8 18 L13 13" : "M8 2 L8 18 M8 2 L3 7 M8 2 L13 7"}
+            />
           </svg>
-          <span className="onboarding-here-text">I live up here.</span>
+          <span className="onboarding-here-text">
+            {belowPanel ? "I live down here." : "I live up here."}
+          </span>
         </div>
       )}
       <div className="onboarding-content">
@@ -120,6 +126,29 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
       </div>
     </div>
   );
+}
+
+// Whether the tray icon sits below the panel, asked when the screen mounts and at every showing
+// of the panel (the icon may have reported its place only since); unknown counts as above.
+function useTrayBelowPanel(): boolean {
+  const [below, setBelow] = useState(false);
+  useEffect(() => {
+    let gone = false;
+    const ask = () => {
+      if (pageHidden()) return;
+      invoke<boolean>("is_panel_above_tray").then(
+        (above) => !gone && setBelow(above === true),
+        () => {},
+      );
+    };
+    ask();
+    const stop = onPageVisibilityChange(ask);
+    return () => {
+      gone = true;
+      stop();
+    };
+  }, []);
+  return below;
 }
 
 function SlideParts({ slide }: { slide: OnboardingSlide }) {

@@ -41,6 +41,10 @@ async function mount() {
   screen = await renderScreen(<OnboardingScreen onDone={onDone} />);
 }
 
+const POINTER_QUERY = "is_panel_above_tray";
+// What the screen sent besides the pointer's query, which it makes on its own at every showing.
+const sent = () => bridge.calls.filter((c) => c.name !== POINTER_QUERY);
+
 const dots = () =>
   screen.all(".onboarding-dot").map((d) => `${d.getAttribute("aria-label")}:${d.className}`);
 
@@ -85,7 +89,7 @@ describe("OnboardingScreen slides", () => {
     await screen.click(screen.get(".onboarding-backdrop"));
     await screen.click(screen.get(".onboarding-title"));
     expect(screen.get(".onboarding-title").textContent).toBe("Private by design");
-    expect(bridge.calls).toEqual([]);
+    expect(sent()).toEqual([]);
   });
 
   it("Continue advances one slide and its press does not reach the background too", async () => {
@@ -116,6 +120,61 @@ describe("OnboardingScreen slides", () => {
   });
 });
 
+describe("OnboardingScreen pointer to the tray icon", () => {
+  const DOWN_PATH = "M8 18 L8 2 M8 18 L3 13 M8 18 L13 13";
+  const UP_PATH = "M8 2 L8 18 M8 2 L3 7 M8 2 L13 7";
+  const pointer = () => ({
+    text: screen.get(".onboarding-here").textContent,
+    below: screen.get(".onboarding-here").classList.contains("is-below"),
+    path: screen.get(".onboarding-here path").getAttribute("d"),
+  });
+  let visibility: DocumentVisibilityState = "visible";
+  const setVisibility = async (state: DocumentVisibilityState) => {
+    visibility = state;
+    document.dispatchEvent(new Event("visibilitychange"));
+    await flush();
+  };
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+    visibility = "visible";
+  });
+
+  it.each([
+    ["the panel opens above the icon", () => true, "I live down here.", true, DOWN_PATH],
+    ["the panel opens below the icon", () => false, "I live up here.", false, UP_PATH],
+    ["no icon has reported its place", () => null, "I live up here.", false, UP_PATH],
+    [
+      "the query fails",
+      () => {
+        throw "no";
+      },
+      "I live up here.",
+      false,
+      UP_PATH,
+    ],
+  ])("%s", async (_, answer, text, below, path) => {
+    bridge = installMockBridge({ invoke: { [POINTER_QUERY]: answer } });
+    screen = await renderScreen(<OnboardingScreen onDone={onDone} />);
+    expect(pointer()).toEqual({ text, below, path });
+  });
+
+  it("asks again when the panel shows, not while it is hidden", async () => {
+    vi.spyOn(document, "visibilityState", "get").mockImplementation(() => visibility);
+    let above = false;
+    bridge = installMockBridge({ invoke: { [POINTER_QUERY]: () => above } });
+    screen = await renderScreen(<OnboardingScreen onDone={onDone} />);
+    expect(pointer().text).toBe("I live up here.");
+
+    above = true; // the icon reported itself at the bottom while the panel was hidden
+    await setVisibility("hidden");
+    expect(bridge.callsOf(POINTER_QUERY)).toHaveLength(1);
+    await setVisibility("visible");
+    expect(bridge.callsOf(POINTER_QUERY)).toHaveLength(2);
+    expect(pointer()).toEqual({ text: "I live down here.", below: true, path: DOWN_PATH });
+  });
+});
+
 describe("OnboardingScreen consent choice", () => {
   it.each([
     ["Continue without analytics", false, []],
@@ -133,7 +192,7 @@ describe("OnboardingScreen consent choice", () => {
 
       for (const [i, name] of SEQUENCE.entries()) {
         // Only the command in turn has been sent, and onboarding has not ended yet.
-        expect(bridge.calls.map((c) => c.name)).toEqual(SEQUENCE.slice(0, i + 1));
+        expect(sent().map((c) => c.name)).toEqual(SEQUENCE.slice(0, i + 1));
         expect(pending.map((p) => p.name)).toEqual(SEQUENCE.slice(0, i + 1));
         expect(onDone).not.toHaveBeenCalled();
         expect(screen.button("Welcome…").disabled).toBe(true);
@@ -142,7 +201,7 @@ describe("OnboardingScreen consent choice", () => {
         await flush();
       }
 
-      expect(bridge.calls.map((c) => [c.name, c.args])).toEqual([
+      expect(sent().map((c) => [c.name, c.args])).toEqual([
         ["set_analytics_consent", { granted }],
         ["request_notification_permission", {}],
         ["mark_onboarded", {}],
@@ -157,7 +216,7 @@ describe("OnboardingScreen consent choice", () => {
     await screen.click("Continue without analytics");
     await screen.click("Continue without analytics");
     await screen.click("Welcome…");
-    expect(bridge.calls).toHaveLength(1);
+    expect(sent()).toHaveLength(1);
 
     await screen.click(screen.all(".onboarding-dot")[0]);
     expect(screen.get(".onboarding-title").textContent).toBe("Calm in 60 seconds.");
