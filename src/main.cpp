@@ -16,6 +16,7 @@
 #include "app/setup.h"
 #include "app/shortcut.h"
 #include "assets/embedded_asset_table.h"
+#include "bridge/script_command.h"
 #include "config/file_io.h"
 #include "platform/clock.h"
 #include "backends/gtk/gtk_shell.h"
@@ -147,6 +148,10 @@ int run(const TestOptions& options) {
       .window = built.window,
       .web_view = web_view,
       .tray_icon_png = embedded_tray_icon_png(),
+      // Run on the event loop, which starts after the application handle exists.
+      .script_commands = [&app](std::string_view name, std::string_view args) {
+        return run_script_command(name, args, *app);
+      },
   });
   if (!shell) fatal("error while building Pelune: " + shell.error());
   if ((*shell)->is_remote()) return (*shell)->hand_over();
