@@ -6,8 +6,12 @@ cd "$(dirname "$0")"
 ./tools/deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build >/dev/null
-cmake --build build -j"$jobs" --target pelune
+# A fresh tree leaves the tests out, which need tools this script does not install; a tree that
+# ./test.sh has configured keeps them.
+tests=()
+[ -f build/CMakeCache.txt ] || tests=(-DPELUNE_TESTS=OFF)
+cmake -S . -B build "${tests[@]}" >/dev/null
+cmake --build build -j"$jobs" --target pelune pelune-invoke
 binary=build/src/pelune
 
 if [ -n "${DISPLAY:-}" ]; then

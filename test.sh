@@ -2,12 +2,12 @@
 # Installs what is missing, builds, and runs every test. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-./tools/deps.sh
+./tools/deps.sh --test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== build"
-cmake -S . -B build -DPELUNE_WERROR=ON -DPELUNE_AUTOMATION=ON >/dev/null
+cmake -S . -B build -DPELUNE_WERROR=ON -DPELUNE_AUTOMATION=ON -DPELUNE_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 
 # The web UI's suites and the virtual desktops each keep several cores busy: run them after the

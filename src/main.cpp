@@ -17,6 +17,7 @@
 #include "app/shortcut.h"
 #include "assets/embedded_asset_table.h"
 #include "storage/file_io.h"
+#include "bridge/script_command.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "backends/gtk/gtk_shell.h"
@@ -143,6 +144,10 @@ int run(const TestOptions& options) {
       .web_view = web_view,
       .tray_icon_png = embedded_tray_icon_png(),
       .default_window_icon_png = built.default_window_icon_png,
+      // Run on the event loop, which starts after the application handle exists.
+      .script_commands = [&app](std::string_view name, std::string_view args) {
+        return run_script_command(name, args, *app);
+      },
   });
   if (!shell) exit_fatal("error while building Pelune: " + shell.error());
   if ((*shell)->is_remote()) return (*shell)->hand_over();

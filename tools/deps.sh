@@ -1,45 +1,62 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Pelune needs; with --bench
-# also what only the benchmarks use (a peer program to compare with), with --media the tools that
-# inspect the tracks and the media backend's pipelines by hand.
+# Installs the Debian packages that building and running Pelune need (./run.sh); with --test also
+# what only the tests use (./test.sh); with --bench what only the benchmarks use (a peer program
+# to compare with), with --media the tools that inspect the tracks and the media backend's
+# pipelines by hand. The options combine.
 # Idempotent: does nothing when everything is already there.
 set -euo pipefail
 
+# Building and running, also without a display.
 PACKAGES=(
-  # build
-  build-essential cmake pkg-config git
-  nlohmann-json3-dev libgtest-dev libgmock-dev
-  libcurl4-openssl-dev libssl-dev uuid-dev libcpp-httplib-dev
+  # build, and the Debian package (dpkg-dev finds the package's dependencies)
+  build-essential cmake pkg-config git dpkg-dev
+  nlohmann-json3-dev libcurl4-openssl-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   libx11-dev libxss-dev
   brotli libbrotli-dev
+  # the web UI and its assets
+  nodejs npm
+  sox libsox-fmt-mp3 lame librsvg2-bin
+  # the virtual desktop ./run.sh starts when there is no display, and the session bus
+  xvfb xauth openbox trayer dbus
+  # the web view's media backend: audio output, and the "bad" plugins that WebKit recommends and
+  # every desktop install has (without them the engine complains on standard error at each start
+  # and each track)
+  gstreamer1.0-alsa gstreamer1.0-plugins-bad
+  ca-certificates tzdata
+)
+
+# Only ./test.sh.
+TEST_PACKAGES=(
+  # unit tests and their loopback HTTP server
+  libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
   # fuzzing: libFuzzer; clang 19 is the first of Debian's to read GCC 12's <expected>
   clang-19 libclang-rt-19-dev
   # style: the C++ format check (tools/check_format.sh)
   clang-format
-  nodejs npm
-  # assets
-  sox libsox-fmt-mp3 lame librsvg2-bin
-  # tests: virtual desktop, input, screenshots, browser
-  xvfb xauth xdotool x11-utils trayer openbox dbus dbus-x11
-  imagemagick chromium webkit2gtk-driver
-  python3 python3-gi python3-dbus gir1.2-glib-2.0
-  # packaging: the .deb's dependencies and its desktop entry
-  dpkg-dev desktop-file-utils gir1.2-webkit2-4.1
-  # audio output for the web view's media backend (tests play into an ALSA null device); the
-  # "bad" plugins are what WebKit recommends and every desktop install has: without them the
-  # engine complains on standard error at each start and each track
-  gstreamer1.0-alsa gstreamer1.0-plugins-bad pulseaudio libasound2-plugins
-  procps psmisc ca-certificates tzdata
+  # the virtual desktops' input, windows and screenshots; the web UI in a browser; the real panel
+  # through WebDriver
+  xdotool x11-utils dbus-x11 imagemagick chromium webkit2gtk-driver
+  # the test helpers' notification server and probes
+  python3 python3-gi python3-dbus gir1.2-glib-2.0 gir1.2-webkit2-4.1
+  # the package's desktop entry
+  desktop-file-utils
+  # a sound server paced like a sound card for the audio tests
+  pulseaudio libasound2-plugins
+  procps psmisc
 )
 
 # tools/bench/desktop.py measures its start-up and memory beside Pelune's.
 BENCH_PACKAGES=(workrave)
 MEDIA_PACKAGES=(mediainfo gstreamer1.0-tools)
-case "${1:-}" in
-  --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
-  --media) PACKAGES+=("${MEDIA_PACKAGES[@]}") ;;
-esac
+for option in "$@"; do
+  case "$option" in
+    --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
+    --media) PACKAGES+=("${MEDIA_PACKAGES[@]}") ;;
+    *) echo "usage: tools/deps.sh [--test] [--bench] [--media]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

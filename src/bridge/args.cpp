@@ -49,6 +49,8 @@ std::string refusal(std::string_view command, std::string_view key, std::string_
 
 }  // namespace
 
+std::string_view arg_type_text(ArgType type) { return rule_of(type).expected; }
+
 std::expected<DecodedArgs, std::string> decode_args(std::string_view command,
                                                     std::span<const ArgSpec> specs,
                                                     const json& args) {

@@ -26,6 +26,9 @@ struct ArgSpec {
   ArgType type;
 };
 
+// What a value of the type must be, as refusal texts and usage lines say it ("a string").
+std::string_view arg_type_text(ArgType type);
+
 // One call's arguments after every declared key passed its type check; the getters read only
 // keys that were declared and checked.
 class DecodedArgs {

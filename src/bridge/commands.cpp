@@ -17,6 +17,7 @@ namespace {
 
 using nlohmann::ordered_json;
 using enum ArgType;
+using enum Reach;
 
 Answer null_answer() { return ordered_json(nullptr); }
 
@@ -27,12 +28,20 @@ Answer done(std::expected<void, std::string> result) {
 
 const std::vector<Command>& command_table() {
   static const std::vector<Command> table = {
-      {"is_onboarded", {}, [](const DecodedArgs&, App&) -> Answer { return is_onboarded(); }},
-      {"mark_onboarded", {}, [](const DecodedArgs&, App&) { return done(mark_onboarded()); }},
+      {"is_onboarded",
+       DataFolder,
+       {},
+       [](const DecodedArgs&, App&) -> Answer { return is_onboarded(); }},
+      {"mark_onboarded",
+       DataFolder,
+       {},
+       [](const DecodedArgs&, App&) { return done(mark_onboarded()); }},
       {"claim_first_open_today",
+       DataFolder,
        {},
        [](const DecodedArgs&, App& app) -> Answer { return claim_first_open_today(app.clock); }},
       {"hide_panel",
+       RunningApp,
        {},
        [](const DecodedArgs&, App& app) {
          hide_panel(app);
@@ -42,18 +51,21 @@ const std::vector<Command>& command_table() {
        {},
        [](const DecodedArgs&, App& app) -> Answer { return panel_opens_above_tray(app); }},
       {"resize_panel",
+       RunningApp,
        {{"width", Number}, {"height", Number}},
        [](const DecodedArgs& a, App& app) {
          resize_panel(app, a.number("width"), a.number("height"));
          return null_answer();
        }},
       {"set_session_active",
+       RunningApp,
        {{"active", Boolean}},
        [](const DecodedArgs& a, App& app) {
          set_session_active(app, a.boolean("active"));
          return null_answer();
        }},
       {"record_session",
+       DataFolder,
        {{"sessionId", Text},
         {"startedAt", Text},
         {"techniqueName", Text},
@@ -73,14 +85,17 @@ const std::vector<Command>& command_table() {
          }));
        }},
       {"get_session_stats",
+       DataFolder,
        {},
        [](const DecodedArgs&, App&) -> Answer { return to_json(get_session_stats()); }},
       {"log_event",
+       DataFolder,
        {{"eventType", Text}, {"meta", OptionalJson}},
        [](const DecodedArgs& a, App&) {
          return done(log_event(a.text("eventType"), a.optional_json("meta")));
        }},
       {"submit_pss4",
+       DataFolder,
        {{"answers", ByteList}},
        [](const DecodedArgs& a, App& app) -> Answer {
          auto score = submit_pss4(a.bytes("answers"), app.clock);
@@ -88,43 +103,52 @@ const std::vector<Command>& command_table() {
          return *score;
        }},
       {"dismiss_pss4",
+       DataFolder,
        {},
        [](const DecodedArgs&, App& app) { return done(dismiss_pss4(app.clock)); }},
       {"pss4_history",
+       DataFolder,
        {},
        [](const DecodedArgs&, App&) -> Answer { return to_json(pss4_history()); }},
       {"should_show_pss4",
+       DataFolder,
        {},
        [](const DecodedArgs&, App& app) -> Answer { return should_show_pss4(app.clock); }},
       {"set_analytics_consent",
+       DataFolder,
        {{"granted", Boolean}},
        [](const DecodedArgs& a, App&) {
          return done(set_analytics_consent(a.boolean("granted")));
        }},
       {"analytics_consent_status",
+       DataFolder,
        {},
        [](const DecodedArgs&, App&) -> Answer {
          std::optional<bool> granted = analytics_consent_status();
          return granted ? ordered_json(*granted) : ordered_json(nullptr);
        }},
       {"get_situational_snapshot",
+       RunningApp,
        {},
        [](const DecodedArgs&, App& app) -> Answer {
          return to_json(get_situational_snapshot(app.state.situational));
        }},
       {"request_notification_permission",
+       RunningApp,
        {},
        [](const DecodedArgs&, App& app) {
          request_notification_permission(app.notifier);
          return null_answer();
        }},
       {"snooze_for_minutes",
+       RunningApp,
        {{"minutes", UnsignedInteger}},
        [](const DecodedArgs& a, App& app) {
          snooze_for_minutes(app.state.snoozed_until, a.unsigned_integer("minutes"), app.clock);
          return null_answer();
        }},
       {"cancel_snooze",
+       RunningApp,
        {},
        [](const DecodedArgs&, App& app) {
          cancel_snooze(app.state.snoozed_until);
@@ -141,5 +165,7 @@ const Command* find_command(std::string_view name) {
   auto it = std::ranges::find(table, name, &Command::name);
   return it == table.end() ? nullptr : &*it;
 }
+
+std::span<const Command> all_commands() { return command_table(); }
 
 }  // namespace pelune

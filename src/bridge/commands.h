@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +15,22 @@ namespace pelune {
 // A body's answer: the JSON value, or its error text.
 using Answer = std::expected<nlohmann::ordered_json, std::string>;
 
+// What a command works on. A script's call of a DataFolder command can run in a process of its
+// own when no Pelune runs; a RunningApp command acts on the running program's window, state or
+// notices, which a process of its own does not have.
+enum class Reach { DataFolder, RunningApp };
+
 struct Command {
   std::string_view name;
+  Reach reach;
   std::vector<ArgSpec> args;  // decoded in this order
   Answer (*body)(const DecodedArgs&, App&);
 };
 
 // The command with exactly this name (case-sensitive, whole name), or nullptr.
 const Command* find_command(std::string_view name);
+
+// Every command, in the table's order.
+std::span<const Command> all_commands();
 
 }  // namespace pelune

@@ -1,7 +1,8 @@
-// pelune-invoke NAME [ARGS_JSON]: runs one bridge command against the real data directory.
-// Exit 0: the answer as compact JSON on stdout. 1: the body's error text on stderr.
-// 2: the call was refused (usage, unknown name, arguments that are not a JSON object or do not
-// fit the command).
+// pelune-invoke NAME [ARGS_JSON]: runs one bridge command. A running Pelune answers it over the
+// session bus; without one, a data folder command runs here against the data directory.
+// Exit 0: the answer as compact JSON on stdout. 1: the body's error text on stderr, or a command
+// that needs the running program when none runs. 2: the call was refused (usage, unknown name,
+// arguments that are not a JSON object or do not fit the command).
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -9,18 +10,21 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "base/app.h"
-#include "bridge/handle_invoke.h"
-#include "invoke/headless_shell.h"
-#include "invoke/session_bus.h"
-#include "platform/clock.h"
 #include "backends/curl/curl_http_client.h"
-#include "backends/notify/libnotify_notifier.h"
-#include "situational/scorer.h"
+#include "base/app.h"
+#include "backends/dbus/command_client.h"
+#include "bridge/commands.h"
+#include "bridge/handle_invoke.h"
+#include "bridge/script_command.h"
+#include "invoke/headless_shell.h"
+#include "invoke/usage.h"
+#include "platform/clock.h"
+#include "situational/situational_state.h"
 #include "telemetry/capture.h"
 
 namespace pelune {
@@ -53,63 +57,81 @@ class SenderThreads {
   std::vector<std::thread> threads_;
 };
 
-std::unique_ptr<Notifier> make_notifier() {
-  if (!session_bus_reachable()) return std::make_unique<DroppingNotifier>();
-  return std::make_unique<LibnotifyNotifier>();
-}
-
-// As at start-up: the stretch begins now and the state is scored once.
-AppState make_state(const Clock& clock) {
-  SituationalState situational = new_situational_state(clock);
-  recompute_situational_score(situational, clock);
-  return AppState{
-      .last_session_time = LastSessionTime(clock.mono_now()),
-      .situational = SituationalStateHandle(std::move(situational)),
-  };
-}
-
-int invoke(const std::string& name, const nlohmann::json& args) {
-  const Clock& clock = system_clock();
-  HeadlessShell shell;
-  std::unique_ptr<Notifier> notifier = make_notifier();
-  AppState state = make_state(clock);
-  App app{shell, *notifier, clock, state};
-
-  InvokeOutcome outcome = handle_invoke(name, args, app);
-  using Kind = InvokeOutcome::Kind;
-  switch (outcome.kind) {
-    case Kind::NotHandled:
-      refuse(unknown_command_text(name));
-    case Kind::Refused:
-      refuse(outcome.value.get<std::string>());
-    case Kind::Error:
-      std::cerr << outcome.value.get<std::string>() << '\n';
+// The answer as the exit code says it.
+int report(const ScriptAnswer& answer) {
+  switch (answer.kind) {
+    case ScriptAnswer::Kind::Ok:
+      std::cout << answer.text << '\n';
+      return EXIT_SUCCESS;
+    case ScriptAnswer::Kind::Failed:
+      std::cerr << answer.text << '\n';
       return EXIT_ERROR;
-    case Kind::Ok:
+    case ScriptAnswer::Kind::Refused:
       break;
   }
-  std::cout << outcome.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-            << '\n';
-  return EXIT_SUCCESS;
+  refuse(answer.text);
 }
 
-int run(int argc, char** argv) {
-  if (argc < 2 || argc > 3) refuse("usage: pelune-invoke NAME [ARGS_JSON]");
-  nlohmann::json args = nlohmann::json::object();
-  if (argc == 3) {
-    args = nlohmann::json::parse(argv[2], nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded()) refuse("ARGS_JSON is not valid JSON");
-    if (!args.is_object()) refuse("ARGS_JSON must be a JSON object");
-  }
-
+// A data folder command in this process, as the running program would run it.
+int invoke_here(const std::string& name, const std::string& args_json) {
   SenderThreads senders;
   install_capture_transport(CaptureTransport{
       .client = std::make_shared<CurlHttpClient>(),
       .start_sender = [&senders](std::function<void()> task) { senders.start(std::move(task)); },
   });
-  int code = invoke(argv[1], args);
+  const Clock& clock = system_clock();
+  HeadlessShell shell;
+  DroppingNotifier notifier;
+  AppState state{.last_session_time = LastSessionTime(clock.mono_now()),
+                 .situational = SituationalStateHandle(new_situational_state(clock))};
+  App app{shell, notifier, clock, state};
+  const ScriptAnswer answer = run_script_command(name, args_json, app);
   senders.join_all();
-  return code;
+  return report(answer);
+}
+
+int run(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << invoke_usage();
+    return EXIT_SUCCESS;
+  }
+  if (argc == 1) {
+    std::cerr << invoke_usage();
+    return EXIT_REFUSED;
+  }
+  if (argc > 3) refuse("usage: pelune-invoke NAME [ARGS_JSON] (pelune-invoke --help lists them)");
+
+  // The call is checked here first, so a wrong one is refused alike whether or not Pelune runs.
+  const std::string name = argv[1];
+  const std::string args_text = argc == 3 ? argv[2] : "{}";
+  const nlohmann::json args = nlohmann::json::parse(args_text, nullptr, /*allow_exceptions=*/false);
+  if (args.is_discarded()) refuse("ARGS_JSON is not valid JSON");
+  if (!args.is_object()) refuse("ARGS_JSON must be a JSON object");
+  const Command* command = find_command(name);
+  if (command == nullptr) refuse(unknown_command_text(name));
+  if (auto decoded = decode_args(command->name, command->args, args); !decoded)
+    refuse(decoded.error());
+
+  RunningAppReply reply = call_running_app(APP_IDENTIFIER, name, args_text);
+  using Kind = RunningAppReply::Kind;
+  switch (reply.kind) {
+    case Kind::Ok:
+      return report({ScriptAnswer::Kind::Ok, reply.text});
+    case Kind::Failed:
+      return report({ScriptAnswer::Kind::Failed, reply.text});
+    case Kind::Refused:
+      return report({ScriptAnswer::Kind::Refused, reply.text});
+    case Kind::Lost:
+      std::cerr << "pelune-invoke: " << reply.text << '\n';
+      return EXIT_ERROR;
+    case Kind::NotRunning:
+      break;
+  }
+  if (command->reach == Reach::RunningApp) {
+    std::cerr << "Pelune is not running\n";
+    return EXIT_ERROR;
+  }
+  return invoke_here(name, args_text);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@ invoke="$1"
 root=$(mktemp -d)
 trap 'umount "$root" 2>/dev/null; rmdir "$root"' EXIT
 mount -t tmpfs -o size=64k,mode=0700 tmpfs "$root" || { echo "cannot mount a tmpfs"; exit 1; }
-export XDG_DATA_HOME="$root" HOME="$root"
+export XDG_DATA_HOME="$root" HOME="$root" XDG_RUNTIME_DIR="$root"
+# No session bus: a Pelune running in the caller's session would answer from its own data folder.
+unset DBUS_SESSION_BUS_ADDRESS
 data="$root/com.pelune.breathing"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

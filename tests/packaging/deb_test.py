@@ -1,6 +1,8 @@
 """The installed layout and the Debian package: `cmake --install` and `cpack -G DEB` put the
-executable, its desktop entry and its icons in place; the package names its libraries; the
-program starts from its menu entry's Exec line on a virtual desktop.
+program, pelune-invoke, the desktop entry and the icons in place; the package depends on every
+library the programs link; the installed pelune-invoke answers from a fresh data folder; the
+program starts from its menu entry's Exec line on a virtual desktop, and the installed
+pelune-invoke reaches it there.
 Usage (inside dbus-run-session): deb_test.py CMAKE CPACK BUILD_DIR ARTIFACT_DIR"""
 
 import glob
@@ -19,7 +21,9 @@ from e2e import Pelune, expect  # noqa: E402
 DESKTOP_FILE = "usr/share/applications/com.pelune.breathing.desktop"
 ICONS = {size: f"usr/share/icons/hicolor/{size}x{size}/apps/com.pelune.breathing.png"
          for size in (32, 128, 256)}
-EXPECTED = ["usr/bin/pelune", "usr/lib/pelune/pelune-webview.so", DESKTOP_FILE, *ICONS.values()]
+PROGRAMS = ["usr/bin/pelune", "usr/bin/pelune-invoke"]
+MODULE = "usr/lib/pelune/pelune-webview.so"
+EXPECTED = [*PROGRAMS, MODULE, DESKTOP_FILE, *ICONS.values()]
 # The libraries the program links, by their Debian 12 package names.
 NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libnotify4", "libcurl4", "libx11-6", "libxss1",
           "libbrotli1", "libuuid1"]
@@ -49,10 +53,67 @@ def desktop_entry(path):
 def check_tree(root, label):
     for rel in EXPECTED:
         expect(os.path.isfile(os.path.join(root, rel)), f"{label}: {rel} is missing")
-    expect(os.access(os.path.join(root, "usr/bin/pelune"), os.X_OK), f"{label}: not executable")
+    for rel in PROGRAMS:
+        expect(os.access(os.path.join(root, rel), os.X_OK), f"{label}: {rel} is not executable")
     for size, rel in ICONS.items():
         got = png_size(os.path.join(root, rel))
         expect(got == (size, size), f"{label}: {rel} is {got}")
+
+
+def owner_of(path):
+    """The package that holds a file; with merged /usr it may be registered under either prefix."""
+    real = os.path.realpath(path)
+    for candidate in dict.fromkeys([path, real, *(p[len("/usr"):] if p.startswith("/usr/")
+                                                 else "/usr" + p for p in (path, real))]):
+        found = subprocess.run(["dpkg-query", "-S", candidate], capture_output=True, text=True)
+        if found.returncode == 0:
+            return found.stdout.split(":")[0].strip()
+    return None
+
+
+def needed_packages(binary):
+    """The Debian packages of the shared libraries that `binary` links itself (its NEEDED
+    entries, as dpkg-shlibdeps reads them), found where the loader finds them."""
+    dynamic = run(["readelf", "-d", binary]).stdout
+    sonames = [line.split("[")[1].split("]")[0] for line in dynamic.splitlines()
+               if "(NEEDED)" in line]
+    resolved = {}
+    for line in run(["ldd", binary]).stdout.splitlines():
+        if "=>" in line:
+            name, rest = line.split("=>")
+            resolved[name.strip()] = rest.split("(")[0].strip()
+    packages = set()
+    for soname in sonames:
+        path = resolved.get(soname)
+        expect(path and os.path.isabs(path), f"{binary} links {soname}, which is not found")
+        owner = owner_of(path)
+        expect(owner, f"no package holds {path}, which {binary} links")
+        packages.add(owner)
+    return packages
+
+
+def fresh_env(root):
+    """A data folder of its own and no session bus, so nothing runs to answer but the program."""
+    env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+    env.update(HOME=os.path.join(root, "home"), XDG_DATA_HOME=os.path.join(root, "data"),
+               XDG_RUNTIME_DIR=os.path.join(root, "run"))
+    for key in ("HOME", "XDG_RUNTIME_DIR"):
+        os.makedirs(env[key], mode=0o700, exist_ok=True)
+    return env
+
+
+def check_invoke(root, work):
+    invoke = os.path.join(root, "usr/bin/pelune-invoke")
+    env = fresh_env(os.path.join(work, "invoke"))
+    answered = subprocess.run([invoke, "get_session_stats"], env=env, capture_output=True,
+                              text=True, timeout=30)
+    expect((answered.returncode, answered.stdout, answered.stderr)
+           == (0, '{"completed":0,"total":0}\n', ""),
+           f"installed pelune-invoke get_session_stats: {answered}")
+    helped = subprocess.run([invoke, "--help"], env=env, capture_output=True, text=True,
+                            timeout=30)
+    expect(helped.returncode == 0 and "get_session_stats  [data folder]" in helped.stdout,
+           f"installed pelune-invoke --help: {helped}")
 
 
 def main(cmake, cpack, build, artifacts):
@@ -85,10 +146,18 @@ def main(cmake, cpack, build, artifacts):
         contents = run(["dpkg-deb", "-c", deb]).stdout
         for rel in EXPECTED:
             expect(f" ./{rel}\n" in contents + "\n", f"the package lacks {rel}")
+        rows = [line.split(None, 5) for line in contents.splitlines() if not line.startswith("d")]
+        print("files:\n" + "\n".join(f"{row[2]:>10} {row[5]}" for row in rows))
 
         root = os.path.join(work, "root")
         run(["dpkg-deb", "-x", deb, root])
         check_tree(root, "package")
+        # Every library that a program or the module links, whatever the list above says.
+        for rel in [*PROGRAMS, MODULE]:
+            missing = needed_packages(os.path.join(root, rel)) - set(depends)
+            expect(not missing, f"Depends lacks {sorted(missing)}, which {rel} links: "
+                                f"{fields['Depends']}")
+        check_invoke(root, work)
         desktop_file = os.path.join(root, DESKTOP_FILE)
         validated = subprocess.run(["desktop-file-validate", desktop_file], capture_output=True,
                                    text=True)
@@ -112,6 +181,12 @@ def main(cmake, cpack, build, artifacts):
                 expect(wait_for(app.tray, 20), "the packaged program's tray icon did not appear")
                 expect(wait_for(app.panel_visible, 20), "the packaged program's panel did not show")
                 desk.screenshot("started")
+                # The installed pelune-invoke, found on PATH as a script finds it, reaches it.
+                hidden = subprocess.run(["pelune-invoke", "hide_panel"], env=desk.env,
+                                        capture_output=True, text=True, timeout=30)
+                expect((hidden.returncode, hidden.stdout) == (0, "null\n"), f"{hidden}")
+                expect(wait_for(lambda: not app.panel_visible(), 5),
+                       "pelune-invoke hide_panel did not hide the packaged program's panel")
                 expect(app.proc.poll() is None, f"it exited: {app.stderr()}")
             finally:
                 app.stop()

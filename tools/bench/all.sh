@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 quick=false
 [ "${1:-}" = "--quick" ] && quick=true
 
-./tools/deps.sh --bench
+./tools/deps.sh --test --bench
 cmake -S . -B build -DPELUNE_AUTOMATION=ON >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 logs=build/bench-logs

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 idle=${1:-120}
 runs=${2:-9}
-./tools/deps.sh --bench
+./tools/deps.sh --test --bench
 cmake -S . -B build -DPELUNE_AUTOMATION=ON >/dev/null
 cmake --build build -j"$(nproc)" --target pelune pelune_automation >/dev/null
 exec dbus-run-session -- /usr/bin/python3 tools/bench/desktop.py build/src/pelune \

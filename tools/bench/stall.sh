@@ -3,7 +3,7 @@
 # Usage: tools/bench/stall.sh [ROUNDS (default 3)]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-./tools/deps.sh
+./tools/deps.sh --test
 cmake -S . -B build -DPELUNE_AUTOMATION=ON >/dev/null
 cmake --build build -j"$(nproc)" --target pelune_automation >/dev/null
 exec dbus-run-session -- /usr/bin/python3 tools/bench/stall.py build/src/pelune_automation \

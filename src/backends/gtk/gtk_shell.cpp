@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "backends/dbus/command_service.h"
 #include "backends/gtk/gtk_panel_window.h"
 #include "backends/gtk/gtk_tray.h"
 #include "backends/gtk/png_image.h"
@@ -35,13 +36,19 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   shell->app_ =
       g_application_new(shell->config_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(shell->app_, "activate", G_CALLBACK(on_activate), shell.get());
+  if (auto exported = shell->export_script_commands(); !exported) {
+    return std::unexpected(exported.error());
+  }
   GError* error = nullptr;
   if (!g_application_register(shell->app_, nullptr, &error)) {
     std::string text = error ? error->message : "cannot register the application";
     g_clear_error(&error);
     return std::unexpected("single-instance guard: " + text);
   }
-  if (shell->is_remote()) return shell;
+  if (shell->is_remote()) {
+    shell->script_service_.reset();
+    return shell;
+  }
 
   // The tray (XEmbed) and the hot keys are X11 services.
   gdk_set_allowed_backends("x11");
@@ -64,7 +71,22 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   return shell;
 }
 
+std::expected<void, std::string> GtkShell::export_script_commands() {
+  if (!config_.script_commands) return {};
+  // On the connection the application registers with (GIO shares one per bus), before the
+  // name is taken: a script that finds the name always finds the method.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return {};  // the registration below reports the missing bus
+  auto service =
+      ScriptCommandService::export_on(bus, config_.application_id, config_.script_commands);
+  g_object_unref(bus);
+  if (!service) return std::unexpected("script commands: " + service.error());
+  script_service_ = std::move(*service);
+  return {};
+}
+
 GtkShell::~GtkShell() {
+  script_service_.reset();
   tray_.reset();
   shortcuts_.reset();
   web_view_.reset();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backends/gtk/web_view_handlers.h"
+#include "platform/script_commands.h"
 #include "platform/shell.h"
 #include "platform/shortcut.h"
 #include "platform/tray.h"
@@ -24,6 +25,7 @@ class GtkPanelWindow;
 class WebView;
 class GtkTray;
 class X11GlobalShortcuts;
+class ScriptCommandService;
 
 // The desktop shell on GTK 3: a GApplication (the single-instance guard on the session bus),
 // the panel window with its web view, the tray icon and the global shortcuts.
@@ -37,6 +39,8 @@ class GtkShell final : public Shell {
     // The icon of windows that set none of their own (the panel's in the taskbar and the
     // window switcher); none when it does not decode.
     std::span<const std::uint8_t> default_window_icon_png;
+    // Commands that scripts send over the session bus; none are taken when empty.
+    ScriptCommandHandler script_commands;
   };
 
   // Registers the application on the session bus and, in the first instance, opens the display.
@@ -69,6 +73,7 @@ class GtkShell final : public Shell {
  private:
   explicit GtkShell(Config config);
   static void on_activate(GApplication*, void* self);
+  std::expected<void, std::string> export_script_commands();
   void create_main_window();
   // The view, loaded at the first call; the program ends when it cannot be.
   WebView& web_view();
@@ -79,6 +84,7 @@ class GtkShell final : public Shell {
   std::unique_ptr<WebView> web_view_;
   std::unique_ptr<GtkTray> tray_;
   std::unique_ptr<X11GlobalShortcuts> shortcuts_;
+  std::unique_ptr<ScriptCommandService> script_service_;
   std::function<std::expected<void, std::string>()> on_ready_;
   std::function<void()> on_activate_again_;
   bool activated_ = false;
