@@ -48,6 +48,7 @@ const std::vector<Command>& command_table() {
          return null_answer();
        }},
       {"is_panel_above_tray",
+       Reach::RunningApp,
        {},
        [](const DecodedArgs&, App& app) -> Answer { return panel_opens_above_tray(app); }},
       {"resize_panel",

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_context.h"
 #include "backends/curl/curl_http_client.h"
 #include "base/app.h"
 #include "backends/dbus/command_client.h"

@@ -57,6 +57,7 @@ running_only() {
   expect 1 "" "Pelune is not running" -- get_situational_snapshot
   expect 1 "" "Pelune is not running" -- snooze_for_minutes '{"minutes":60}'
   expect 1 "" "Pelune is not running" -- request_notification_permission
+  expect 1 "" "Pelune is not running" -- is_panel_above_tray
   if [[ $(files) != "$before" ]]; then
     echo "FAIL: a command for the running program changed the data folder${runner:+ (${runner[*]})}"
     failures=$((failures + 1))
@@ -80,7 +81,7 @@ expect 2 "" "usage" -- hide_panel '{}' extra
 # The usage: every command of the bridge once, with its arguments and where it runs.
 help=$("$invoke" --help 2>"$tmp/err"); rc=$?
 commands=(is_onboarded mark_onboarded claim_first_open_today hide_panel resize_panel
-  set_session_active record_session get_session_stats log_event submit_pss4 dismiss_pss4
+  set_session_active is_panel_above_tray record_session get_session_stats log_event submit_pss4 dismiss_pss4
   pss4_history should_show_pss4 set_analytics_consent analytics_consent_status
   get_situational_snapshot request_notification_permission snooze_for_minutes cancel_snooze)
 listed=$(grep -oE '^  [a-z][a-z_0-9]*' <<<"$help" | tr -d ' ' | sort)
