@@ -122,6 +122,8 @@ export function createAudioController(deps: AudioDeps): AudioController {
   let paused = false;
   /** Close, unmount or a hidden page: nothing may start sounding any more. */
   let silenced = false;
+  /** Close has its own fade and rewind, which the hide that follows it must not replace. */
+  let closed = false;
   let gone = false;
   let ramp: number | null = null;
   let fade: number | null = null;
@@ -129,7 +131,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
 
   let stopVisibility: (() => void) | null = null;
   const onVisibility = () => {
-    if (!deps.visibility.hidden()) return;
+    if (!deps.visibility.hidden() || closed) return;
     silenced = true;
     fadeOut((from) => ({
       everyMs: 50,
@@ -305,6 +307,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
 
     close() {
       silenced = true;
+      closed = true;
       fadeOut((from) => steps(from, 0.05, 30), true);
     },
 

@@ -489,6 +489,22 @@ describe("a hidden page", () => {
     expect(t.el.paused).toBe(true);
   });
 
+  it.each([10, 100])("leaves Close its own fade and rewind, hidden %s ms after the click", async (hiddenAt) => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.el.currentTime = 42;
+    t.audio.close();
+    t.clock.advance(hiddenAt);
+    t.setHidden(true);
+    t.clock.advance(150 - hiddenAt);
+    expect(t.el.volume).toBeCloseTo(0.35 - 5 * 0.05, 12);
+    t.clock.advance(59);
+    expect(t.el.paused).toBe(false);
+    t.clock.advance(1);
+    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, 0]);
+    expect(t.clock.pendingTimers).toBe(0);
+  });
+
   it("starts nothing when the track arrives while hidden", async () => {
     const t = setup();
     t.audio.start();
