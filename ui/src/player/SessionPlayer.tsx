@@ -39,7 +39,9 @@ const CENTER_SPOT = 72;
 interface Run {
   draft?: SessionDraft;
   recorded: boolean;
-  /** Closed by the user: no draft, record or completion any more. */
+  /** The record sent said the practice was completed. */
+  completed: boolean;
+  /** Closed by the user: no draft or record any more, and no completion unless already recorded. */
   closed: boolean;
   beginTimer?: number;
   begun: boolean;
@@ -56,7 +58,7 @@ export default function SessionPlayer({
   const clock = usePageClock();
   const stateRef = useRef<PlayerState | null>(null);
   stateRef.current ??= newPlayerState(W, H, completedSessions, isFirstOpenToday);
-  const runRef = useRef<Run>({ recorded: false, closed: false, begun: false, muted: false });
+  const runRef = useRef<Run>({ recorded: false, completed: false, closed: false, begun: false, muted: false });
   const audioRef = useRef<PlayerAudio | null>(null);
   audioRef.current ??= createPlayerAudio(clock);
   const blurRef = useRef<BlurChain | null>(null);
@@ -90,6 +92,7 @@ export default function SessionPlayer({
   const reportSession = (completed: boolean) => {
     if (!run.draft || run.recorded) return;
     run.recorded = true;
+    run.completed = completed;
     const record = sessionRecord(run.draft, sessionIdRef.current, clock.now(), completed);
     invoke("record_session", record).catch(ignore);
   };
@@ -124,8 +127,9 @@ export default function SessionPlayer({
         audio.closingFrame(dt);
       }
       if (info.finished) {
-        // The canvas keeps its last picture; a closed player is finished already.
-        if (!run.closed) onComplete();
+        // The canvas keeps its last picture. A player closed before its end is finished already;
+        // one closed during its closing sequence was completed all the same.
+        if (!run.closed || run.completed) onComplete();
         return;
       }
       // 8. The particle scene.

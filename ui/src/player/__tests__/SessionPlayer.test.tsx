@@ -87,6 +87,19 @@ describe("closing and pausing", () => {
     expect(m.onComplete).not.toHaveBeenCalled();
   });
 
+  it("Close during the closing sequence keeps the completed record and still completes", async () => {
+    m = await mountPlayer(vi, { isFirstOpenToday: true });
+    await begin();
+    await m.runUntil(() => m.records().length > 0);
+    await m.run(1);
+    await m.click(button(m, "Close"));
+    expect(m.bridge.callsOf("hide_panel")).toHaveLength(1);
+    await m.runUntil(() => m.onComplete.mock.calls.length > 0);
+    await m.run(2);
+    expect(m.onComplete).toHaveBeenCalledTimes(1);
+    expect(m.records()).toEqual([expect.objectContaining({ completed: true, actualDurationSec: 64 })]);
+  });
+
   it("Close during the intro leaves no draft: frames run on to the end and record nothing", async () => {
     m = await mountPlayer(vi, { isFirstOpenToday: true });
     await begin();
