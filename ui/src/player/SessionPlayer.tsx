@@ -235,7 +235,11 @@ export default function SessionPlayer({
           <div className={exiting ? "info-backdrop info-exit-backdrop" : "info-backdrop"}>
             <SceneBlurLayer chain={blur} />
           </div>
-          <div className={exiting ? "info-content info-exit-content" : "info-content"}>
+          <div
+            className={
+              exiting ? "info-content info-exit-content" : pickerOpen ? "info-content is-covered" : "info-content"
+            }
+          >
             <div className="info-brand info-fade-1">
               {!logoFailed && (
                 <img

@@ -104,7 +104,10 @@ const scenarios: Scenario[] = [
         click: ".info-secondary-btn",
         hover: '.picker-row:has-text("Cooling Breath")',
         waitMs: 400,
-        check: () => missingText("Choose a practice", "Breathing", "Mindfulness", "Soft Gaze"),
+        check: () =>
+          missingText("Choose a practice", "Breathing", "Mindfulness", "Soft Gaze") ??
+          // Nothing of the overlay below shows through the picker.
+          (document.body.innerText.includes("Calm in 60 seconds") ? "the overlay's texts show under the picker" : undefined),
       },
       {
         // Scrolled to its end with no row hovered: the 14 px padding below the last (locked) row.
