@@ -41,6 +41,8 @@ interface Run {
   recorded: boolean;
   /** The record sent said the practice was completed. */
   completed: boolean;
+  /** onComplete has been called. */
+  finished: boolean;
   /** Closed by the user: no draft or record any more, and no completion unless already recorded. */
   closed: boolean;
   beginTimer?: number;
@@ -58,7 +60,7 @@ export default function SessionPlayer({
   const clock = usePageClock();
   const stateRef = useRef<PlayerState | null>(null);
   stateRef.current ??= newPlayerState(W, H, completedSessions, isFirstOpenToday);
-  const runRef = useRef<Run>({ recorded: false, completed: false, closed: false, begun: false, muted: false });
+  const runRef = useRef<Run>({ recorded: false, completed: false, finished: false, closed: false, begun: false, muted: false });
   const audioRef = useRef<PlayerAudio | null>(null);
   audioRef.current ??= createPlayerAudio(clock);
   const blurRef = useRef<BlurChain | null>(null);
@@ -98,6 +100,13 @@ export default function SessionPlayer({
   };
   const reportRef = useRef(reportSession);
   reportRef.current = reportSession;
+  const onCompleteRef = useRef(onComplete);
+  onCompleteRef.current = onComplete;
+  const finish = () => {
+    if (run.finished) return;
+    run.finished = true;
+    onCompleteRef.current();
+  };
 
   // The frame loop, set up at mount and again when the shell hands in a new onComplete or id.
   useEffect(() => {
@@ -128,8 +137,8 @@ export default function SessionPlayer({
       }
       if (info.finished) {
         // The canvas keeps its last picture. A player closed before its end is finished already;
-        // one closed during its closing sequence was completed all the same.
-        if (!run.closed || run.completed) onComplete();
+        // one closed during its closing sequence was completed all the same (see closePlayer).
+        if (!run.closed || run.completed) finish();
         return;
       }
       // 8. The particle scene.
@@ -222,8 +231,11 @@ export default function SessionPlayer({
     reportSession(false);
     run.closed = true;
     invoke("set_session_active", { active: false }).catch(ignore);
-    // Also before the track exists: a fetch answering later then starts nothing.
-    audio.close();
+    // Also before the track exists: a fetch answering later then starts nothing. A practice
+    // already recorded as completed completes once the fade is over: the hidden panel gets no
+    // frames to end its closing sequence with, and completing sooner would unmount the player
+    // and its track's fade with it.
+    audio.close(run.completed ? finish : undefined);
     await invoke("hide_panel").catch(ignore);
   };
 

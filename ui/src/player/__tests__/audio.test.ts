@@ -202,6 +202,19 @@ describe("the ambient track", () => {
     expect(t.clock.pendingTimers).toBe(0);
   });
 
+  it("stops ramping when the engine keeps the volume as a float, 0.35 reading back as 0.3499…", async () => {
+    const t = await playing();
+    let stored = t.el.volume;
+    Object.defineProperty(t.el, "volume", { get: () => stored, set: (v: number) => (stored = Math.fround(v)) });
+    t.clock.advance(80 * 18);
+    expect(t.el.volume).toBeLessThan(0.35);
+    expect(t.clock.pendingTimers).toBe(0);
+    // So the closing sequence's fade is not undone.
+    t.audio.closingFrame(0.05);
+    t.clock.advance(80);
+    expect(t.el.volume).toBeCloseTo(0.3425, 6);
+  });
+
   it("ramps by elapsed time when the timers come late", async () => {
     const t = await playing({ clock: "throttled" });
     t.clock.advance(1000);
