@@ -388,6 +388,103 @@ def scenario_journey(desk, app):
            "app_launched of both runs")
 
 
+# Notes the practice's track (played from an element outside the document) and, once watched,
+# every change of its volume with the page clock, its time and whether it is paused.
+WATCH_TRACK = """
+window.__track = null; window.__volumes = [];
+const play = HTMLMediaElement.prototype.play;
+HTMLMediaElement.prototype.play = function () {
+  if (window.__track !== this) {
+    window.__track = this;
+    this.addEventListener('volumechange', () => window.__volumes.push(
+      [performance.now(), this.volume, this.currentTime, this.paused]));
+    this.addEventListener('pause', () => window.__volumes.push(
+      [performance.now(), this.volume, this.currentTime, true]));
+  }
+  return play.apply(this, arguments);
+};
+document.addEventListener('click', (e) => {
+  if (e.target.closest('button[title="Close"]')) window.__closedAt = performance.now();
+}, true);
+"""
+
+
+def choose_and_begin(app, name):
+    """Shows the panel, picks the practice in the picker and presses "Begin"; answers when."""
+    app.open_by_shortcut()
+    expect(wait_drawn(app, ".info-secondary-btn", "Try a different one"),
+           "the overlay's entry did not end")
+    app.click(".info-secondary-btn", "Try a different one")
+    app.element(".picker-overlay")
+    time.sleep(0.5)
+    app.shot(f"picker-{name.lower().replace(' ', '-')}")
+    app.click(".picker-row-name", name)
+    app.gone(".picker-overlay")
+    app.expect_text(".info-title", name, "the chosen practice's title")
+    app.click(".begin-btn", "Begin")
+    began = time.monotonic()
+    app.gone(".info-overlay", 5)
+    return began
+
+
+def scenario_scenes(desk, app):
+    """Fifteen practices done, so the drifting scenes are open: Left Nostril mid-practice and
+    paused; Let It Drift mid-practice, then closed during its closing sequence, which keeps
+    Close's own fade and rewind and still counts the practice as completed."""
+    app.write_config({"onboarded": True, "last_opened_date": time.strftime("%Y-%m-%d")})
+    with open(app.data_file("sessions.jsonl"), "w") as f:
+        for i in range(15):
+            f.write(json.dumps({"actual_duration_sec": 64, "completed": True,
+                                "intended_duration_sec": 64, "session_id": f"fixture-{i}",
+                                "started_at": "2026-01-01T09:00:00.000Z",
+                                "technique_kind": "breathing", "technique_name": "Box Breath"},
+                               sort_keys=True) + "\n")
+    app.start()
+    expect(wait_for(app.tray, 15), "the tray icon was not embedded")
+
+    began = choose_and_begin(app, "Left Nostril")
+    time.sleep(max(0.0, began + BEGIN_S + INTRO_S + 30 - time.monotonic()))
+    app.shot("left-nostril-mid-practice")
+    app.click("canvas")
+    app.element(".center-btn.is-paused")
+    time.sleep(0.5)
+    app.shot("left-nostril-paused")
+    app.click(".center-btn")
+    app.click('button[title="Close"]')
+    expect(wait_for(lambda: not app.panel_visible(), 5), "Close did not hide the panel")
+    time.sleep(0.5)
+
+    app.session.execute(WATCH_TRACK)
+    began = choose_and_begin(app, "Let It Drift")
+    time.sleep(max(0.0, began + BEGIN_S + INTRO_S + 16 - time.monotonic()))
+    app.shot("let-it-drift-mid-practice")
+    done = lambda: [r for r in app.sessions() if r.get("technique_name") == "Let It Drift"]
+    records = wait_for(done, BEGIN_S + INTRO_S + 33 * 2 + 20, step=0.1)
+    expect(records and records[0].get("completed") is True, f"records {app.sessions()}")
+    time.sleep(1)  # into the closing sequence, its own fade under way
+    app.click('button[title="Close"]')
+    expect(wait_for(lambda: not app.panel_visible(), 5), "Close did not hide the panel")
+    completed = wait_for(lambda: any(e.get("type") == "session_completed" for e in app.events()),
+                         CLOSING_S + 6, step=0.2)
+    expect(completed, f"no session_completed after a Close in the closing sequence: "
+                      f"{[e.get('type') for e in app.events()]}")
+    # Before Close the closing sequence's own fade lowers the volume frame by frame.
+    closed_at = app.session.execute("return window.__closedAt")
+    changes = app.session.execute("return window.__volumes")
+    before = [c for c in changes if c[0] < closed_at]
+    after = [c for c in changes if c[0] >= closed_at]
+    expect(len(before) > 10 and before[-1][1] < 0.3,
+           f"no closing-sequence fade before Close: {before[-5:]}")
+    expect(after and after[-1][3] is True and after[-1][2] == 0,
+           f"the track was not paused and rewound after Close: {after}")
+    took = after[-1][0] - closed_at
+    levels = [round(c[1], 3) for c in after]
+    print(f"Close fade from {before[-1][1]:.3f}: paused and rewound {took:.0f} ms after the click,"
+          f" volumes {levels}")
+    # From about 0.2: four steps of 30 ms, once the hiding panel's page is free to run them.
+    expect(took < 400, f"the Close fade took {took:.0f} ms: {after}")
+
+
 class ForeignSite(http.server.BaseHTTPRequestHandler):
     """A page of another origin whose script would mark the user onboarded and report back."""
     hits = []

@@ -9,15 +9,8 @@ root=$(cd "$here/../../.." && pwd)
 seconds=${1:-20}
 repeats=${2:-2}
 out=$root/build/bench-blur
-mkdir -p "$out"
-"$root/ui/node_modules/.bin/esbuild" "$here/page.ts" --bundle --format=iife --log-level=warning \
-  --outfile="$out/page.js"
-cp "$here/index.html" "$out/"
-display=:$((70 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb' EXIT
-sleep 1
+. "$here/common.sh"
+bundle_probe "$here/page.ts"
 for rep in $(seq "$repeats"); do
   for policy in never on-demand; do
     for mode in bare backdrop filter chain; do

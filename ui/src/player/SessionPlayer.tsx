@@ -39,7 +39,11 @@ const CENTER_SPOT = 72;
 interface Run {
   draft?: SessionDraft;
   recorded: boolean;
-  /** Closed by the user: no draft, record or completion any more. */
+  /** The record sent said the practice was completed. */
+  completed: boolean;
+  /** onComplete has been called. */
+  finished: boolean;
+  /** Closed by the user: no draft or record any more, and no completion unless already recorded. */
   closed: boolean;
   beginTimer?: number;
   begun: boolean;
@@ -56,7 +60,7 @@ export default function SessionPlayer({
   const clock = usePageClock();
   const stateRef = useRef<PlayerState | null>(null);
   stateRef.current ??= newPlayerState(W, H, completedSessions, isFirstOpenToday);
-  const runRef = useRef<Run>({ recorded: false, closed: false, begun: false, muted: false });
+  const runRef = useRef<Run>({ recorded: false, completed: false, finished: false, closed: false, begun: false, muted: false });
   const audioRef = useRef<PlayerAudio | null>(null);
   audioRef.current ??= createPlayerAudio(clock);
   const blurRef = useRef<BlurChain | null>(null);
@@ -90,11 +94,19 @@ export default function SessionPlayer({
   const reportSession = (completed: boolean) => {
     if (!run.draft || run.recorded) return;
     run.recorded = true;
+    run.completed = completed;
     const record = sessionRecord(run.draft, sessionIdRef.current, clock.now(), completed);
     invoke("record_session", record).catch(ignore);
   };
   const reportRef = useRef(reportSession);
   reportRef.current = reportSession;
+  const onCompleteRef = useRef(onComplete);
+  onCompleteRef.current = onComplete;
+  const finish = () => {
+    if (run.finished) return;
+    run.finished = true;
+    onCompleteRef.current();
+  };
 
   // The frame loop, set up at mount and again when the shell hands in a new onComplete or id.
   useEffect(() => {
@@ -124,8 +136,9 @@ export default function SessionPlayer({
         audio.closingFrame(dt);
       }
       if (info.finished) {
-        // The canvas keeps its last picture; a closed player is finished already.
-        if (!run.closed) onComplete();
+        // The canvas keeps its last picture. A player closed before its end is finished already;
+        // one closed during its closing sequence was completed all the same (see closePlayer).
+        if (!run.closed || run.completed) finish();
         return;
       }
       // The particle scene.
@@ -217,8 +230,11 @@ export default function SessionPlayer({
     reportSession(false);
     run.closed = true;
     invoke("set_session_active", { active: false }).catch(ignore);
-    // Also before the track exists: a fetch answering later then starts nothing.
-    audio.close();
+    // Also before the track exists: a fetch answering later then starts nothing. A practice
+    // already recorded as completed completes once the fade is over: the hidden panel gets no
+    // frames to end its closing sequence with, and completing sooner would unmount the player
+    // and its track's fade with it.
+    audio.close(run.completed ? finish : undefined);
     await invoke("hide_panel").catch(ignore);
   };
 
@@ -230,7 +246,11 @@ export default function SessionPlayer({
           <div className={exiting ? "info-backdrop info-exit-backdrop" : "info-backdrop"}>
             <SceneBlurLayer chain={blur} />
           </div>
-          <div className={exiting ? "info-content info-exit-content" : "info-content"}>
+          <div
+            className={
+              exiting ? "info-content info-exit-content" : pickerOpen ? "info-content is-covered" : "info-content"
+            }
+          >
             <div className="info-brand info-fade-1">
               {!logoFailed && (
                 <img

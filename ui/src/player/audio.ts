@@ -88,8 +88,8 @@ export interface AudioController {
   resume(): void;
   /** One frame of the closing sequence, dt in seconds. */
   closingFrame(dt: number): void;
-  /** Close: fades out quickly, then pauses and rewinds. */
-  close(): void;
+  /** Close: fades out quickly, then pauses and rewinds; `after` runs once it has. */
+  close(after?: () => void): void;
   /** The player goes: fades out, pauses, and lets go of the track. */
   unmount(): void;
 }
@@ -122,6 +122,8 @@ export function createAudioController(deps: AudioDeps): AudioController {
   let paused = false;
   /** Close, unmount or a hidden page: nothing may start sounding any more. */
   let silenced = false;
+  /** Close has its own fade and rewind, which the hide that follows it must not replace. */
+  let closed = false;
   let gone = false;
   let ramp: number | null = null;
   let fade: number | null = null;
@@ -129,7 +131,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
 
   let stopVisibility: (() => void) | null = null;
   const onVisibility = () => {
-    if (!deps.visibility.hidden()) return;
+    if (!deps.visibility.hidden() || closed) return;
     silenced = true;
     fadeOut((from) => ({
       everyMs: 50,
@@ -242,7 +244,9 @@ export function createAudioController(deps: AudioDeps): AudioController {
       if (!el) return;
       const steps = Math.floor((clock.now() - startedAt) / 80);
       el.volume = Math.min(steps * 0.02, RAMP_TOP);
-      if (el.volume >= RAMP_TOP) stopRamp();
+      // By the steps, not the volume read back: the engine keeps it as a float, 0.35 as 0.3499…,
+      // and a ramp that never stopped would undo the closing sequence's fade.
+      if (steps * 0.02 >= RAMP_TOP) stopRamp();
     }, 80);
   }
 
@@ -303,9 +307,10 @@ export function createAudioController(deps: AudioDeps): AudioController {
       el.currentTime = 0;
     },
 
-    close() {
+    close(after) {
       silenced = true;
-      fadeOut((from) => steps(from, 0.05, 30), true);
+      closed = true;
+      fadeOut((from) => steps(from, 0.05, 30), true, after);
     },
 
     unmount() {

@@ -1,25 +1,33 @@
 // The overlays' 20 px blur of the scene, drawn by the page itself: the web view draws no
 // backdrop-filter without accelerated compositing, and a CSS filter blur of a canvas that
 // repaints every frame costs tens of milliseconds in software. Halving the picture down to 1/32
-// and doubling it back up to 1/4, each step smoothing, gives the same soft look for a small
-// fraction of that; CSS stretches the last stage over the scene.
+// and doubling it back up to 1/4, each step smoothing, gives a soft look for a small fraction of
+// that; CSS stretches the last stage over the scene. Scaling alone blurs an edge about like a
+// 12 px Gaussian, so the 1/16 stage on the way down is also spread over its neighbours once,
+// which brings an edge's 10-90 % rise to that of a 20 px Gaussian, about 50 px
+// (tools/bench/blur/edge.sh).
 
 export interface BlurChain {
   /** From 1/2 down to 1/32, then 1/16 and 1/8 back up. */
   stages: HTMLCanvasElement[];
   /** The 1/4 stage, put on the page stretched over the scene. */
   shown: HTMLCanvasElement;
+  /** Scratch of the spread stage's size. */
+  scratch: HTMLCanvasElement;
 }
 
 const SCALES = [2, 4, 8, 16, 32, 16, 8];
 const SHOWN_SCALE = 4;
+/** The stage that is spread, and how many times. */
+const SPREAD_AT = 3;
+const SPREAD_PASSES = 1;
 
 export function makeBlurChain(
   width: number,
   height: number,
   create: () => HTMLCanvasElement = () => document.createElement("canvas"),
 ): BlurChain {
-  const chain = { stages: SCALES.map(() => create()), shown: create() };
+  const chain = { stages: SCALES.map(() => create()), shown: create(), scratch: create() };
   sizeBlurChain(chain, width, height);
   return chain;
 }
@@ -36,6 +44,7 @@ export function sizeBlurChain(chain: BlurChain, width: number, height: number): 
   };
   chain.stages.forEach((c, i) => size(c, SCALES[i]));
   size(chain.shown, SHOWN_SCALE);
+  size(chain.scratch, SCALES[SPREAD_AT]);
 }
 
 /** Each canvas takes the one before, scaled to its size and smoothed. */
@@ -49,14 +58,39 @@ function smoothThrough(canvases: HTMLCanvasElement[]): void {
   }
 }
 
+/**
+ * Blurs the canvas by a quarter, a half and a quarter of each pixel and its two neighbours, across
+ * and then down, by way of the scratch canvas. The picture is opaque, so each draw over the last
+ * mixes: 1/3 of the left neighbour over the pixel, then 1/4 of the right one over that.
+ */
+function spread(c: HTMLCanvasElement, scratch: HTMLCanvasElement): void {
+  type At = [number, number];
+  const pass = (from: HTMLCanvasElement, to: HTMLCanvasElement, before: At, after: At) => {
+    const ctx = to.getContext("2d");
+    if (!ctx) return;
+    ctx.globalAlpha = 1;
+    ctx.drawImage(from, 0, 0);
+    ctx.globalAlpha = 1 / 3;
+    ctx.drawImage(from, ...before);
+    ctx.globalAlpha = 1 / 4;
+    ctx.drawImage(from, ...after);
+    ctx.globalAlpha = 1;
+  };
+  pass(c, scratch, [-1, 0], [1, 0]);
+  pass(scratch, c, [0, -1], [0, 1]);
+}
+
 /** Copies the scene through the chain; each step averages or spreads neighbouring pixels. */
 export function drawBlur(source: CanvasImageSource, chain: BlurChain): void {
-  const [first, ...rest] = chain.stages;
+  const [first] = chain.stages;
   const ctx = first.getContext("2d");
   if (!ctx) return;
   ctx.imageSmoothingEnabled = true;
   ctx.drawImage(source, 0, 0, first.width, first.height);
-  smoothThrough([first, ...rest, chain.shown]);
+  const all = [...chain.stages, chain.shown];
+  smoothThrough(all.slice(0, SPREAD_AT + 1));
+  for (let i = 0; i < SPREAD_PASSES; i++) spread(all[SPREAD_AT], chain.scratch);
+  smoothThrough(all.slice(SPREAD_AT));
 }
 
 // The centre button's 6 px blur, the same way on a small square: the part of the scene behind the

@@ -166,7 +166,8 @@ export const motionLunar: MotionFn = (p, ux, uy, _d, nX, nY, f) => {
     fy *= 0.2;
     easeOpacity(p, 0.4, 2, dt);
   }
-  if (p.x < -30) p.x = W + 10;
+  // At the margin's own line: any further out and the margin turns the particle back first.
+  if (p.x < -MARGIN) p.x = W + 10;
   return { fx, fy };
 };
 
@@ -237,7 +238,7 @@ export const motionRiver: MotionFn = (p, _ux, _uy, _d, nX, nY, f) => {
     if (Math.abs(p.y - yc) < 48) fy += 0.1 * Math.sign(p.y - yc);
     easeOpacity(p, 0.2 + 0.05 * Math.sin(0.5 * t + p.noiseOffsetX), 1, dt);
     easeSize(p, 0.7, 2, dt);
-    if (p.x > W + 30) p.x = -20;
+    if (p.x > W + MARGIN) p.x = -20;
   }
   return { fx, fy };
 };

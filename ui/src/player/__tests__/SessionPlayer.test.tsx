@@ -87,6 +87,23 @@ describe("closing and pausing", () => {
     expect(m.onComplete).not.toHaveBeenCalled();
   });
 
+  it.each([
+    { frames: "run on", fps: 60 },
+    // A hidden panel gets no animation frames: the timers alone end it.
+    { frames: "stop", fps: 0 },
+  ])("Close during the closing sequence keeps the completed record and completes once; frames $frames", async ({ fps }) => {
+    m = await mountPlayer(vi, { isFirstOpenToday: true });
+    await begin();
+    await m.runUntil(() => m.records().length > 0);
+    await m.run(1);
+    await m.click(button(m, "Close"));
+    expect(m.bridge.callsOf("hide_panel")).toHaveLength(1);
+    if (fps) await m.run(5, fps);
+    else act(() => m.clock.advance(5000));
+    expect(m.onComplete).toHaveBeenCalledTimes(1);
+    expect(m.records()).toEqual([expect.objectContaining({ completed: true, actualDurationSec: 64 })]);
+  });
+
   it("Close during the intro leaves no draft: frames run on to the end and record nothing", async () => {
     m = await mountPlayer(vi, { isFirstOpenToday: true });
     await begin();

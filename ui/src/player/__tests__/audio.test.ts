@@ -202,6 +202,19 @@ describe("the ambient track", () => {
     expect(t.clock.pendingTimers).toBe(0);
   });
 
+  it("stops ramping when the engine keeps the volume as a float, 0.35 reading back as 0.3499…", async () => {
+    const t = await playing();
+    let stored = t.el.volume;
+    Object.defineProperty(t.el, "volume", { get: () => stored, set: (v: number) => (stored = Math.fround(v)) });
+    t.clock.advance(80 * 18);
+    expect(t.el.volume).toBeLessThan(0.35);
+    expect(t.clock.pendingTimers).toBe(0);
+    // So the closing sequence's fade is not undone.
+    t.audio.closingFrame(0.05);
+    t.clock.advance(80);
+    expect(t.el.volume).toBeCloseTo(0.3425, 6);
+  });
+
   it("ramps by elapsed time when the timers come late", async () => {
     const t = await playing({ clock: "throttled" });
     t.clock.advance(1000);
@@ -487,6 +500,22 @@ describe("a hidden page", () => {
     t.setHidden(false);
     t.audio.resume();
     expect(t.el.paused).toBe(true);
+  });
+
+  it.each([10, 100])("leaves Close its own fade and rewind, hidden %s ms after the click", async (hiddenAt) => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.el.currentTime = 42;
+    t.audio.close();
+    t.clock.advance(hiddenAt);
+    t.setHidden(true);
+    t.clock.advance(150 - hiddenAt);
+    expect(t.el.volume).toBeCloseTo(0.35 - 5 * 0.05, 12);
+    t.clock.advance(59);
+    expect(t.el.paused).toBe(false);
+    t.clock.advance(1);
+    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, 0]);
+    expect(t.clock.pendingTimers).toBe(0);
   });
 
   it("starts nothing when the track arrives while hidden", async () => {

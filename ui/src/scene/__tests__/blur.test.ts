@@ -5,13 +5,17 @@ type Size = { width: number; height: number };
 const name = (c: Size) => `${c.width}x${c.height}`;
 
 /** Canvases whose drawImage hands the source, its arguments and the target canvas to draw. */
-function recordingCanvases(draw: (smoothing: boolean, src: Size, args: number[], target: Size) => void) {
+function recordingCanvases(
+  draw: (smoothing: boolean, src: Size, args: number[], target: Size & { getContext(): { globalAlpha: number } }) => void,
+) {
   return () => {
+    let context: { imageSmoothingEnabled: boolean; globalAlpha: number; drawImage(src: Size, ...args: number[]): void } | undefined;
     const canvas = {
       width: 0,
       height: 0,
-      getContext: () => ({
+      getContext: () => (context ??= {
         imageSmoothingEnabled: false,
+        globalAlpha: 1,
         drawImage(src: Size, ...args: number[]) {
           draw(this.imageSmoothingEnabled, src, args, canvas);
         },
@@ -22,9 +26,14 @@ function recordingCanvases(draw: (smoothing: boolean, src: Size, args: number[],
 }
 
 describe("the scene's blur chain", () => {
-  it("halves the scene down to 1/32 and doubles it back up to the 1/4 canvas it shows", () => {
-    const drawn: [string, string][] = [];
+  it("halves the scene down to 1/32, spreading the 1/16 stage, and doubles it back up to the 1/4 canvas it shows", () => {
+    const drawn: (string | number)[][] = [];
     const create = recordingCanvases((smoothing, from, args, canvas) => {
+      if (args.length === 2) {
+        // The spread: the stage over itself, then a neighbour on either side at 1/3 and 1/4.
+        drawn.push([name(from), ...args, canvas.getContext().globalAlpha, name(canvas)]);
+        return;
+      }
       expect([...args, smoothing]).toEqual([0, 0, canvas.width, canvas.height, true]);
       drawn.push([name(from), name(canvas)]);
     });
@@ -35,6 +44,12 @@ describe("the scene's blur chain", () => {
       ["230x320", "115x160"],
       ["115x160", "58x80"],
       ["58x80", "29x40"],
+      ["29x40", 0, 0, 1, "29x40"],
+      ["29x40", -1, 0, 1 / 3, "29x40"],
+      ["29x40", 1, 0, 1 / 4, "29x40"],
+      ["29x40", 0, 0, 1, "29x40"],
+      ["29x40", 0, -1, 1 / 3, "29x40"],
+      ["29x40", 0, 1, 1 / 4, "29x40"],
       ["29x40", "14x20"],
       ["14x20", "29x40"],
       ["29x40", "58x80"],

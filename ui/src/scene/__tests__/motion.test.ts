@@ -142,10 +142,11 @@ describe("the motion functions' forces", () => {
   const reentries = [
     { name: "snowfall below H + 20 comes back at the top", fn: motionSnowfall, f: {}, p: { x: 50, y: H + 21 }, x: 0.25 * W, y: -10 },
     { name: "snowfall at H + 20 stays", fn: motionSnowfall, f: {}, p: { x: 50, y: H + 20 }, x: 50, y: H + 20 },
-    { name: "lunar left of -30 comes back at the right", fn: motionLunar, f: {}, p: { x: -31, y: 100 }, x: W + 10, y: 100 },
+    { name: "lunar left of -20 comes back at the right", fn: motionLunar, f: {}, p: { x: -21, y: 100 }, x: W + 10, y: 100 },
+    { name: "lunar at -20 stays", fn: motionLunar, f: {}, p: { x: -20, y: 100 }, x: -20, y: 100 },
     { name: "river stream past W + 20 comes back in the band", fn: motionRiver, f: {}, p: { x: W + 21, y: 50, noiseOffsetX: 0.1 }, x: -15, y: H / 2 - 16 },
-    { name: "river bank past W + 30 comes back at -20", fn: motionRiver, f: {}, p: { x: W + 31, y: 50, noiseOffsetX: 0.9 }, x: -20, y: 50 },
-    { name: "river bank at W + 25 stays", fn: motionRiver, f: {}, p: { x: W + 25, y: 50, noiseOffsetX: 0.9 }, x: W + 25, y: 50 },
+    { name: "river bank past W + 20 comes back at -20", fn: motionRiver, f: {}, p: { x: W + 21, y: 50, noiseOffsetX: 0.9 }, x: -20, y: 50 },
+    { name: "river bank at W + 20 stays", fn: motionRiver, f: {}, p: { x: W + 20, y: 50, noiseOffsetX: 0.9 }, x: W + 20, y: 50 },
     { name: "sensory smell above -20 comes back at the bottom", fn: motionSensory, f: { k: 3 }, p: { x: 50, y: -21 }, x: 50, y: H + 10 },
     { name: "sensory hear above -20 stays", fn: motionSensory, f: { k: 2 }, p: { x: 50, y: -21 }, x: 50, y: -21 },
   ];

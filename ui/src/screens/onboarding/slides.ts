@@ -23,7 +23,7 @@ export const ONBOARDING_SLIDES: OnboardingSlide[] = [
     title: "Calm in 60 seconds.",
     body: "For founders, sales, devs, PMs, designers.",
     bullets: [
-      "Data stays on your Mac",
+      "Data stays on your computer",
       "We spot stress in your work patterns",
       "We notify you when you need calm",
       "Breathing and mindful practices, combined",
@@ -36,7 +36,7 @@ export const ONBOARDING_SLIDES: OnboardingSlide[] = [
     noteHead: "Built independently, shaped by you.",
     note:
       "Anonymous usage tells us what to make better next.\n\n" +
-      "Stress scores, breath patterns, anything that identifies you. None of it leaves your Mac.",
+      "Stress scores, breath patterns, anything that identifies you. None of it leaves your computer.",
   },
 ];
 

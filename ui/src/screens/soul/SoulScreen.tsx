@@ -131,7 +131,7 @@ export function SoulScreen({ onBack, onOpenPss4 }: SoulScreenProps) {
               <div className="soul-cta-title">Anonymous analytics</div>
               <div className="soul-cta-blurb">
                 Helps shape what to improve next. Stress scores, breath patterns, and anything
-                that identifies you stay on your Mac.
+                that identifies you stay on your computer.
               </div>
             </div>
             <label className="soul-switch">
@@ -159,7 +159,7 @@ export function SoulScreen({ onBack, onOpenPss4 }: SoulScreenProps) {
         </div>
 
         <div className="soul-footer">
-          Pelune runs entirely on your Mac. No accounts, no profiles. Analytics are anonymous,
+          Pelune runs entirely on your computer. No accounts, no profiles. Analytics are anonymous,
           optional, and only sent if you choose. Breathe easy.
           {version !== "" && <div className="soul-version">Version {version}</div>}
         </div>

@@ -78,7 +78,13 @@ const scenarios: Scenario[] = [
         name: "paused",
         click: "canvas",
         prepare: ({ clock }) => clock.run(0.5),
-        check: () => (document.querySelector(".center-btn.is-paused") ? undefined : "not paused"),
+        check: () => {
+          if (!document.querySelector(".center-btn.is-paused")) return "not paused";
+          // The blurred square (the 48 px button and a 12 px margin) lies where it was cut from.
+          const spot = document.querySelector(".spot-blur canvas")!.getBoundingClientRect();
+          const at = [spot.left, spot.top, spot.width, spot.height];
+          return at.join() === "194,284,72,72" ? undefined : `the blurred patch is at ${at.join(", ")}`;
+        },
       },
       {
         name: "well-done",
@@ -98,7 +104,26 @@ const scenarios: Scenario[] = [
         click: ".info-secondary-btn",
         hover: '.picker-row:has-text("Cooling Breath")',
         waitMs: 400,
-        check: () => missingText("Choose a practice", "Breathing", "Mindfulness", "Soft Gaze"),
+        check: () =>
+          missingText("Choose a practice", "Breathing", "Mindfulness", "Soft Gaze") ??
+          // Nothing of the overlay below shows through the picker.
+          (document.body.innerText.includes("Calm in 60 seconds") ? "the overlay's texts show under the picker" : undefined),
+      },
+      {
+        // Scrolled to its end with no row hovered: the 14 px padding below the last (locked) row.
+        name: "picker-end",
+        prepare: () => {
+          const content = document.querySelector(".picker-content")!;
+          content.scrollTop = content.scrollHeight;
+        },
+        waitMs: 500,
+        check: () => {
+          const content = document.querySelector(".picker-content")!;
+          const rows = content.querySelectorAll(".picker-row");
+          const last = rows[rows.length - 1].getBoundingClientRect();
+          const below = content.scrollHeight - content.scrollTop - (last.bottom - content.getBoundingClientRect().top);
+          return below === 14 ? undefined : `${below} px below the last row`;
+        },
       },
     ],
   },

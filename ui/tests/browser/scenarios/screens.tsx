@@ -34,9 +34,20 @@ const soulShots = (checks: string[]): Shot[] => [
       content.scrollTop = content.scrollHeight;
     },
     waitMs: 300,
-    check: () => missingText("Anonymous analytics", "Message the founder", "Version 0.4.0"),
+    check: () =>
+      missingText("Anonymous analytics", "Message the founder", "Version 0.4.0") ?? analyticsTextSpacing(),
   },
 ];
+
+// The analytics card's text column: the title right on the text, 8 px below the text.
+function analyticsTextSpacing(): string | undefined {
+  const box = (css: string) => document.querySelector(`.soul-card-toggle ${css}`)!.getBoundingClientRect();
+  const title = box(".soul-cta-title");
+  const blurb = box(".soul-cta-blurb");
+  const column = box(".soul-toggle-text");
+  const gaps = [blurb.top - title.bottom, column.bottom - blurb.bottom];
+  return gaps[0] === 0 && gaps[1] === 8 ? undefined : `analytics text: ${gaps[0]} px below the title, ${gaps[1]} px below the text`;
+}
 
 const scenarios: Scenario[] = [
   {

@@ -60,7 +60,7 @@ describe("OnboardingScreen slides", () => {
     expect(
       screen.all(".onboarding-bullet").map((b) => [b.textContent, b.style.animationDelay]),
     ).toEqual([
-      ["Data stays on your Mac", "0.4s"],
+      ["Data stays on your computer", "0.4s"],
       ["We spot stress in your work patterns", "0.65s"],
       ["We notify you when you need calm", "0.9s"],
       ["Breathing and mindful practices, combined", "1.15s"],
@@ -83,7 +83,7 @@ describe("OnboardingScreen slides", () => {
     expect(screen.get(".onboarding-note").textContent).toBe(
       "Built independently, shaped by you." +
         "Anonymous usage tells us what to make better next.\n\n" +
-        "Stress scores, breath patterns, anything that identifies you. None of it leaves your Mac.",
+        "Stress scores, breath patterns, anything that identifies you. None of it leaves your computer.",
     );
     expect(screen.all(".onboarding-note br")).toEqual([]);
     await screen.click(screen.get(".onboarding-backdrop"));

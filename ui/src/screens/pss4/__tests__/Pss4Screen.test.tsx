@@ -76,6 +76,9 @@ describe("Pss4Screen", () => {
     });
     expect(screen.get(".pss4-eyebrow").textContent).toBe("Your check-in");
     expect(screen.all(".pss4-back")).toEqual([]);
+    expect(screen.get(".pss4-result-note").textContent).toBe(
+      "Take this every once in a while to see how you feel over time. Your scores stay on this computer.",
+    );
     await answer("See history");
     expect(onDone).toHaveBeenCalledTimes(1);
   });

@@ -107,6 +107,9 @@ describe("SoulScreen reads", () => {
     expect(text(".soul-tier-sub")).toEqual(["5 to Glow"]);
     expect(screen.all(".soul-version")).toEqual([]);
     expect(screen.get("input[type=checkbox]")).toHaveProperty("checked", false);
+    expect(screen.get(".soul-card-toggle .soul-cta-blurb").textContent).toBe(
+      "Helps shape what to improve next. Stress scores, breath patterns, and anything that identifies you stay on your computer.",
+    );
     expect(text(".soul-card-cta .soul-cta-blurb")[0]).toBe("Take the 1-minute test. Your scores stay with you.");
     expect(screen.all(".soul-spark")).toEqual([]);
     expect(screen.all(".soul-card-cta .soul-cta-btn")[0].textContent).toBe("Begin");
@@ -126,7 +129,7 @@ describe("SoulScreen reads", () => {
   it("shows the version line of the running build", async () => {
     await mount({ ...answers(0), version: "0.4.0" });
     expect(screen.get(".soul-footer").textContent).toBe(
-      "Pelune runs entirely on your Mac. No accounts, no profiles. Analytics are anonymous, optional, and only sent if you choose. Breathe easy.Version 0.4.0",
+      "Pelune runs entirely on your computer. No accounts, no profiles. Analytics are anonymous, optional, and only sent if you choose. Breathe easy.Version 0.4.0",
     );
   });
 
