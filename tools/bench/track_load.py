@@ -1,0 +1,177 @@
+"""Ways of loading a practice's track, compared by the work they put on the web process's main
+thread (the page's only script thread): the automation build's real panel, hidden so that no
+frame is drawn and that thread's CPU time is the load's own (a figure a loaded machine barely
+moves, unlike frame times). Each way is timed in two steps: the track's bytes made a blob, then
+an audio element on it from the start to "playing". Rounds repeat, so the first build of the
+media pipeline shows beside later ones.
+Usage (inside dbus-run-session): track_load.py AUTOMATION_BINARY [--rounds N] [--ways a,b]
+       [--tracks PATH,PATH] [--preload none,metadata,auto]"""
+
+import argparse
+import os
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+from desktop import Desktop  # noqa: E402
+from real_panel import DrivenPelune  # noqa: E402
+import proctree  # noqa: E402
+
+# Each load ends with window.__blob; it answers its wall time in ms.
+LOADS = {
+    "page": """
+const [path, done] = arguments;
+const t0 = performance.now();
+fetch(path).then((r) => r.blob()).then((b) => { window.__blob = b; done(performance.now() - t0); },
+  (e) => done('failed ' + e));
+""",
+    "worker": """
+const [path, done] = arguments;
+const t0 = performance.now();
+const code = "onmessage = async (e) => { try { const r = await fetch(e.data); " +
+  "postMessage(await r.blob()); } catch (err) { postMessage(String(err)); } };";
+const w = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+w.onmessage = (e) => {
+  w.terminate();
+  if (!(e.data instanceof Blob)) { done('failed ' + e.data); return; }
+  window.__blob = e.data;
+  done(performance.now() - t0);
+};
+w.postMessage(location.origin + path);
+""",
+    "chunks": """
+const [path, done] = arguments;
+const t0 = performance.now();
+(async () => {
+  const r = await fetch(path);
+  const reader = r.body.getReader();
+  const parts = [];
+  for (;;) { const { value, done: end } = await reader.read(); if (end) break; parts.push(value); }
+  window.__blob = new Blob(parts, { type: r.headers.get('Content-Type') || '' });
+})().then(() => done(performance.now() - t0), (e) => done('failed ' + e));
+""",
+}
+
+PLAY = """
+const [preload, done] = arguments;
+const t0 = performance.now();
+const a = new Audio();
+a.preload = preload;
+a.src = URL.createObjectURL(window.__blob);
+window.__probe = a; a.loop = true; a.volume = 0;
+a.addEventListener('playing', () => done(performance.now() - t0), { once: true });
+a.addEventListener('loadedmetadata', () => a.play(), { once: true });
+a.addEventListener('error', () => done('failed ' + (a.error && a.error.code)), { once: true });
+"""
+
+STOP = """
+const a = window.__probe;
+if (a) { a.pause(); URL.revokeObjectURL(a.src); a.removeAttribute('src'); a.load(); }
+window.__probe = null; window.__blob = null;
+"""
+
+
+def web_process(pid):
+    return next(p for p in proctree.tree(pid) if proctree.comm(p).startswith("WebKitWebProces"))
+
+
+def thread_cpu_ms(pid, tid):
+    try:
+        with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e6
+    except OSError:
+        return 0.0
+
+
+def process_cpu_ms(pid):
+    return sum(thread_cpu_ms(pid, int(t)) for t in os.listdir(f"/proc/{pid}/task"))
+
+
+WINDOW_MS = 100
+
+
+class Sampler:
+    """The main thread's CPU time every 5 ms while a step runs: its most in any WINDOW_MS, the
+    stand-in for the longest frame the step would cause (the page draws between tasks only)."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.samples = []
+        self.running = True
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while self.running:
+            self.samples.append((time.monotonic() * 1000, thread_cpu_ms(self.pid, self.pid)))
+            time.sleep(0.005)
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        worst, j = 0.0, 0
+        for i, (t, c) in enumerate(self.samples):
+            while self.samples[j][0] < t - WINDOW_MS:
+                j += 1
+            worst = max(worst, c - self.samples[j][1])
+        return worst
+
+
+def step(s, web, script, *args):
+    main0, all0 = thread_cpu_ms(web, web), process_cpu_ms(web)
+    sampler = Sampler(web)
+    try:
+        wall = s.execute_async(script, *args)
+    except Exception as e:  # a loaded machine may take longer than the script timeout
+        wall = f"failed: {str(e)[:60]}"
+    time.sleep(0.5)  # what the step left queued
+    burst = sampler.stop()
+    return wall, thread_cpu_ms(web, web) - main0, process_cpu_ms(web) - all0, burst
+
+
+def show(label, wall, main, total, burst):
+    wall = f"{wall:.0f} ms" if isinstance(wall, (int, float)) else wall
+    return (f"{label} {wall} wall, main thread {main:.0f} ms CPU (most in {WINDOW_MS} ms: "
+            f"{burst:.0f}; process {total:.0f} ms)")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("automation_binary")
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--ways", default=",".join(LOADS))
+    ap.add_argument("--tracks", default="/audio/forest.wav,/audio/serene.mp3")
+    ap.add_argument("--preload", default="metadata", help="of the audio element, or a,b")
+    args = ap.parse_args()
+    proctree.print_load()
+    desk = Desktop("/tmp", "trackload").start().start_sound()
+    app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
+    try:
+        app.start_onboarded()
+        time.sleep(8)  # start-up and the page's own warm-up
+        s = app.session
+        web = web_process(app.program_pid())
+        idle0 = thread_cpu_ms(web, web)
+        time.sleep(2)
+        print(f"hidden page, idle: main thread {(thread_cpu_ms(web, web) - idle0) / 2:.0f} ms "
+              f"CPU a second")
+        for n in range(args.rounds):
+            for track in args.tracks.split(","):
+                for way in args.ways.split(","):
+                  for preload in args.preload.split(","):
+                    load = step(s, web, LOADS[way], track)
+                    play = step(s, web, PLAY, preload)
+                    step(s, web, "arguments[0](0);" + STOP.replace("\n", " "))
+                    print(f"  round {n + 1} {way:6} {track} (preload {preload}): "
+                          f"{show('blob', *load)}; {show('playing', *play)}", flush=True)
+                    time.sleep(1)
+    finally:
+        app.stop()
+        desk.stop()
+
+
+if __name__ == "__main__":
+    main()
