@@ -7,9 +7,11 @@ practice left to run, then Close.
 Figures per practice and per track: the longest frame (the gap between two animation frames the
 page got, which is what the eye sees), the frames missing against 60 a second, the slowest full
 second (its frames), and when after "Begin" the longest frame fell, so a hitch can be placed in
-the Begin sequence (0 to 1.3 s) or at the track's start (after 1.3 s).
+the Begin sequence (0 to 1.3 s) or at the track's start (after 1.3 s). Beside them, figures a
+loaded machine moves far less: the web process's main thread (the page's only script thread),
+its CPU time over those seconds and its most in any 100 ms.
 Usage (inside dbus-run-session): start.py AUTOMATION_BINARY [--practices N] [--seconds S]
-       [--tracks serene,ocean,forest] [--json FILE]"""
+       [--tracks serene,ocean,forest] [--compare] [--json FILE]"""
 
 import argparse
 import json
@@ -35,6 +37,7 @@ INSTRUMENT = """
 window.__benchTrack = arguments[0];
 if (!window.__benchInstalled) {
   window.__benchInstalled = true;
+  window.__benchWorker = window.Worker;
   window.__benchFrames = [];
   const note = (ts) => { window.__benchFrames.push(ts); requestAnimationFrame(note); };
   requestAnimationFrame(note);
@@ -44,6 +47,13 @@ if (!window.__benchInstalled) {
   const pick = (v) => typeof v === 'string' && v.startsWith('/audio/') ? window.__benchTrack : v;
   const fetchReal = window.fetch;
   window.fetch = (path, ...rest) => fetchReal(pick(String(path)), ...rest);
+  // When the track is heard: a practice whose track never plays must not pass for a smooth one.
+  const play = HTMLMediaElement.prototype.play;
+  HTMLMediaElement.prototype.play = function (...rest) {
+    this.addEventListener('playing', () => { window.__benchPlaying ??= performance.now(); },
+                          { once: true });
+    return play.apply(this, rest);
+  };
   if (window.Worker) {
     const post = Worker.prototype.postMessage;
     Worker.prototype.postMessage = function (message, ...rest) {
@@ -55,6 +65,9 @@ if (!window.__benchInstalled) {
 }
 window.__benchFrames.length = 0;
 window.__benchBegin = null;
+window.__benchPlaying = null;
+// --compare: without workers the page loads the track on its own thread, as it did before.
+window.Worker = arguments[1] ? undefined : window.__benchWorker;
 """
 
 
@@ -82,9 +95,9 @@ def practice_figures(frames, begin, seconds):
             "long_frames": [(round(g), round(a / 1000, 2)) for g, a in sorted(gaps)[-3:][::-1]]}
 
 
-def one_practice(app, track, seconds):
+def one_practice(app, web, track, seconds, without_worker=False):
     s = app.session
-    s.execute(INSTRUMENT, track)
+    s.execute(INSTRUMENT, track, without_worker)
     app.desk.key("ctrl+alt+shift+n")
     if not wait_for(app.panel_visible, 5):
         raise SystemExit("the shortcut did not show the panel")
@@ -92,25 +105,36 @@ def one_practice(app, track, seconds):
         raise SystemExit("no Begin 15 s after the showing")
     time.sleep(0.3)  # the overlay's last entry frames
     s.execute("window.__benchFrames.length = 0")
+    main0 = proctree.thread_cpu_ms(web, web)
+    sampler = proctree.Sampler(web)
     app.click(".begin-btn", "Begin")
     begin = wait_for(lambda: s.execute("return window.__benchBegin"), 5, step=0.05)
     if begin is None:
         raise SystemExit("the click on Begin did not reach the page")
-    time.sleep(seconds + 0.5)
-    frames = s.execute("return window.__benchFrames")
+    time.sleep(seconds)
+    busiest = sampler.stop()
+    main_ms = proctree.thread_cpu_ms(web, web) - main0
+    time.sleep(0.5)
+    frames, playing = s.execute("return [window.__benchFrames, window.__benchPlaying]")
     app.click('button[title="Close"]')
     if not wait_for(lambda: not app.panel_visible(), 5):
         app.desk.key("ctrl+alt+shift+n")
         wait_for(lambda: not app.panel_visible(), 5)
     time.sleep(1.5)  # the track's fade and the hidden page's settling
-    return practice_figures(frames, begin, seconds)
+    figures = practice_figures(frames, begin, seconds)
+    figures.update(main_thread_ms=main_ms, busiest_100ms=busiest)
+    figures["playing_at_s"] = None if playing is None else (playing - begin) / 1000
+    return figures
 
 
 def describe(f):
-    return (f"longest frame {f['longest_ms']:.0f} ms at {f['longest_at_s']:.2f} s, "
+    heard = ("the track never played" if f["playing_at_s"] is None
+             else f"track playing at {f['playing_at_s']:.2f} s")
+    return (f"{heard}, longest frame {f['longest_ms']:.0f} ms at {f['longest_at_s']:.2f} s, "
             f"{f['missing']} frames missing, slowest second {f['slowest_second']} frames "
             f"(second {f['slowest_second_at']}), {f['over_50ms']} frames over 50 ms; "
-            f"longest three {f['long_frames']}")
+            f"longest three {f['long_frames']}; page thread {f['main_thread_ms']:.0f} ms CPU, "
+            f"busiest 100 ms {f['busiest_100ms']:.0f} ms")
 
 
 def main():
@@ -120,6 +144,9 @@ def main():
     ap.add_argument("--seconds", type=float, default=10, help="measured from the click on Begin")
     ap.add_argument("--tracks", default="serene,ocean,forest")
     ap.add_argument("--settle", type=float, default=10, help="seconds after start, panel hidden")
+    ap.add_argument("--compare", action="store_true",
+                    help="each practice also once with no worker in the page (the track loaded "
+                         "on the page's thread), interleaved")
     ap.add_argument("--json", help="append every practice's figures as JSON lines to this file")
     args = ap.parse_args()
     proctree.print_load()
@@ -129,11 +156,13 @@ def main():
     try:
         app.start_onboarded()
         time.sleep(args.settle)  # start-up and the media backend's warm-up behind the hidden panel
+        web = proctree.web_process(app.program_pid())
         names = args.tracks.split(",")
         # Round-robin, so a burst of load on the machine does not fall on one track alone.
         for n in range(args.practices):
-            for name in names:
-                f = one_practice(app, TRACKS[name], args.seconds)
+            for name in names + ([f"{n} no worker" for n in names] if args.compare else []):
+                track = TRACKS[name.split()[0]]
+                f = one_practice(app, web, track, args.seconds, "no worker" in name)
                 results.setdefault(name, []).append(f)
                 print(f"  {name} practice {n + 1}: {describe(f)}", flush=True)
                 if args.json:
@@ -148,10 +177,18 @@ def main():
         longest = [r["longest_ms"] for r in rows]
         missing = [r["missing"] for r in rows]
         slowest = [r["slowest_second"] for r in rows]
+        silent = sum(1 for r in rows if r["playing_at_s"] is None)
+        busiest = [r["busiest_100ms"] for r in rows]
+        cpu = [r["main_thread_ms"] for r in rows]
+        heard = sorted(r["playing_at_s"] for r in rows if r["playing_at_s"] is not None)
         print(f"  start {name}: longest frame max {max(longest):.0f} ms, median "
               f"{statistics.median(longest):.0f} ms; frames missing max {max(missing)}, median "
               f"{statistics.median(missing):.0f}; slowest second min {min(slowest)} fps, median "
-              f"{statistics.median(slowest):.0f} fps")
+              f"{statistics.median(slowest):.0f} fps; track playing at median "
+              f"{statistics.median(heard) if heard else float('nan'):.2f} s"
+              + (f", SILENT in {silent} practices" if silent else "")
+              + f"; page thread median {statistics.median(cpu):.0f} ms CPU, busiest 100 ms max "
+              f"{max(busiest):.0f} ms, median {statistics.median(busiest):.0f} ms")
 
 
 if __name__ == "__main__":

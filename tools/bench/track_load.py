@@ -10,7 +10,6 @@ Usage (inside dbus-run-session): track_load.py AUTOMATION_BINARY [--rounds N] [-
 import argparse
 import os
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -74,68 +73,23 @@ window.__probe = null; window.__blob = null;
 """
 
 
-def web_process(pid):
-    return next(p for p in proctree.tree(pid) if proctree.comm(p).startswith("WebKitWebProces"))
-
-
-def thread_cpu_ms(pid, tid):
-    try:
-        with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-            return int(f.read().split()[0]) / 1e6
-    except OSError:
-        return 0.0
-
-
-def process_cpu_ms(pid):
-    return sum(thread_cpu_ms(pid, int(t)) for t in os.listdir(f"/proc/{pid}/task"))
-
-
-WINDOW_MS = 100
-
-
-class Sampler:
-    """The main thread's CPU time every 5 ms while a step runs: its most in any WINDOW_MS, the
-    stand-in for the longest frame the step would cause (the page draws between tasks only)."""
-
-    def __init__(self, pid):
-        self.pid = pid
-        self.samples = []
-        self.running = True
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def run(self):
-        while self.running:
-            self.samples.append((time.monotonic() * 1000, thread_cpu_ms(self.pid, self.pid)))
-            time.sleep(0.005)
-
-    def stop(self):
-        self.running = False
-        self.thread.join()
-        worst, j = 0.0, 0
-        for i, (t, c) in enumerate(self.samples):
-            while self.samples[j][0] < t - WINDOW_MS:
-                j += 1
-            worst = max(worst, c - self.samples[j][1])
-        return worst
-
-
 def step(s, web, script, *args):
-    main0, all0 = thread_cpu_ms(web, web), process_cpu_ms(web)
-    sampler = Sampler(web)
+    main0, all0 = proctree.thread_cpu_ms(web, web), proctree.process_cpu_ms(web)
+    sampler = proctree.Sampler(web)
     try:
         wall = s.execute_async(script, *args)
     except Exception as e:  # a loaded machine may take longer than the script timeout
         wall = f"failed: {str(e)[:60]}"
     time.sleep(0.5)  # what the step left queued
     burst = sampler.stop()
-    return wall, thread_cpu_ms(web, web) - main0, process_cpu_ms(web) - all0, burst
+    return (wall, proctree.thread_cpu_ms(web, web) - main0,
+            proctree.process_cpu_ms(web) - all0, burst)
 
 
 def show(label, wall, main, total, burst):
     wall = f"{wall:.0f} ms" if isinstance(wall, (int, float)) else wall
-    return (f"{label} {wall} wall, main thread {main:.0f} ms CPU (most in {WINDOW_MS} ms: "
-            f"{burst:.0f}; process {total:.0f} ms)")
+    return (f"{label} {wall} wall, main thread {main:.0f} ms CPU (most in "
+            f"{proctree.WINDOW_MS} ms: {burst:.0f}; process {total:.0f} ms)")
 
 
 def main():
@@ -153,11 +107,11 @@ def main():
         app.start_onboarded()
         time.sleep(8)  # start-up and the page's own warm-up
         s = app.session
-        web = web_process(app.program_pid())
-        idle0 = thread_cpu_ms(web, web)
+        web = proctree.web_process(app.program_pid())
+        idle0 = proctree.thread_cpu_ms(web, web)
         time.sleep(2)
-        print(f"hidden page, idle: main thread {(thread_cpu_ms(web, web) - idle0) / 2:.0f} ms "
-              f"CPU a second")
+        idle = (proctree.thread_cpu_ms(web, web) - idle0) / 2
+        print(f"hidden page, idle: main thread {idle:.0f} ms CPU a second")
         for n in range(args.rounds):
             for track in args.tracks.split(","):
                 for way in args.ways.split(","):
