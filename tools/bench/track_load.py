@@ -1,8 +1,8 @@
 """Ways of loading a practice's track, compared by the work they put on the web process's main
 thread (the page's only script thread): the automation build's real panel, hidden so that no
 frame is drawn and that thread's CPU time is the load's own (a figure a loaded machine barely
-moves, unlike frame times). Each way is timed in two steps: the track's bytes made a blob, then
-an audio element on it from the start to "playing". Rounds repeat, so the first build of the
+moves, unlike frame times). Each way is timed in three steps: the track's bytes made a blob, an
+audio element on it up to its metadata, and its play up to "playing". Rounds repeat, so the first build of the
 media pipeline shows beside later ones.
 Usage (inside dbus-run-session): track_load.py AUTOMATION_BINARY [--rounds N] [--ways a,b]
        [--tracks PATH,PATH] [--preload none,metadata,auto]"""
@@ -54,16 +54,25 @@ const t0 = performance.now();
 """,
 }
 
-PLAY = """
+# The element on the blob up to its metadata, then its play up to "playing": which of the two
+# the media backend's work falls in.
+METADATA = """
 const [preload, done] = arguments;
 const t0 = performance.now();
 const a = new Audio();
 a.preload = preload;
 a.src = URL.createObjectURL(window.__blob);
 window.__probe = a; a.loop = true; a.volume = 0;
-a.addEventListener('playing', () => done(performance.now() - t0), { once: true });
-a.addEventListener('loadedmetadata', () => a.play(), { once: true });
+a.addEventListener('loadedmetadata', () => done(performance.now() - t0), { once: true });
 a.addEventListener('error', () => done('failed ' + (a.error && a.error.code)), { once: true });
+"""
+
+PLAY = """
+const done = arguments[arguments.length - 1];
+const t0 = performance.now();
+const a = window.__probe;
+a.addEventListener('playing', () => done(performance.now() - t0), { once: true });
+a.play().catch((e) => done('failed ' + e));
 """
 
 STOP = """
@@ -98,7 +107,8 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--ways", default=",".join(LOADS))
     ap.add_argument("--tracks", default="/audio/forest.wav,/audio/serene.mp3")
-    ap.add_argument("--preload", default="metadata", help="of the audio element, or a,b")
+    ap.add_argument("--preload", default="metadata", help="of the audio element, or a,b "
+                    "(none never reads the metadata)")
     args = ap.parse_args()
     proctree.print_load()
     desk = Desktop("/tmp", "trackload").start().start_sound()
@@ -117,10 +127,12 @@ def main():
                 for way in args.ways.split(","):
                   for preload in args.preload.split(","):
                     load = step(s, web, LOADS[way], track)
-                    play = step(s, web, PLAY, preload)
+                    metadata = step(s, web, METADATA, preload)
+                    play = step(s, web, PLAY)
                     step(s, web, "arguments[0](0);" + STOP.replace("\n", " "))
                     print(f"  round {n + 1} {way:6} {track} (preload {preload}): "
-                          f"{show('blob', *load)}; {show('playing', *play)}", flush=True)
+                          f"{show('blob', *load)}; {show('metadata', *metadata)}; "
+                          f"{show('playing', *play)}", flush=True)
                     time.sleep(1)
     finally:
         app.stop()
