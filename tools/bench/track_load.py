@@ -2,8 +2,8 @@
 thread (the page's only script thread): the automation build's real panel, hidden so that no
 frame is drawn and that thread's CPU time is the load's own (a figure a loaded machine barely
 moves, unlike frame times). Each way is timed in three steps: the track's bytes made a blob, an
-audio element on it up to its metadata, and its play up to "playing". Rounds repeat, so the first build of the
-media pipeline shows beside later ones.
+audio element on it up to its metadata, and its play up to "playing". Rounds repeat, so the
+first build of the media pipeline shows beside later ones.
 Usage (inside dbus-run-session): track_load.py AUTOMATION_BINARY [--rounds N] [--ways a,b]
        [--tracks PATH,PATH] [--preload none,metadata,auto]"""
 
