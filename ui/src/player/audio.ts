@@ -7,7 +7,6 @@
 // its count of timer ticks.
 
 import { onPageVisibilityChange, pageHidden } from "../pageVisibility";
-import { fetchTrack } from "./trackFetch";
 
 export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
 
@@ -99,7 +98,11 @@ export function browserAudioDeps(clock: AudioClock): AudioDeps {
   return {
     clock,
     createElement: (src) => Object.assign(new Audio(), { preload: "metadata", src }),
-    fetchTrack,
+    fetchTrack: async (path) => {
+      const response = await fetch(path);
+      if (!response.ok) throw new Error(`${path}: ${response.status}`);
+      return response.blob();
+    },
     createObjectURL: (blob) => URL.createObjectURL(blob),
     revokeObjectURL: (url) => URL.revokeObjectURL(url),
     visibility: {
