@@ -11,7 +11,7 @@ the Begin sequence (0 to 1.3 s) or at the track's start (after 1.3 s). Beside th
 loaded machine moves far less: the web process's main thread (the page's only script thread),
 its CPU time over those seconds and its most in any 100 ms.
 Usage (inside dbus-run-session): start.py AUTOMATION_BINARY [--practices N] [--seconds S]
-       [--tracks serene,ocean,forest] [--compare] [--json FILE]"""
+       [--tracks serene,ocean,forest] [--json FILE]"""
 
 import argparse
 import json
@@ -37,7 +37,6 @@ INSTRUMENT = """
 window.__benchTrack = arguments[0];
 if (!window.__benchInstalled) {
   window.__benchInstalled = true;
-  window.__benchWorker = window.Worker;
   window.__benchFrames = [];
   const note = (ts) => { window.__benchFrames.push(ts); requestAnimationFrame(note); };
   requestAnimationFrame(note);
@@ -66,8 +65,6 @@ if (!window.__benchInstalled) {
 window.__benchFrames.length = 0;
 window.__benchBegin = null;
 window.__benchPlaying = null;
-// --compare: without workers the page loads the track on its own thread, as it did before.
-window.Worker = arguments[1] ? undefined : window.__benchWorker;
 """
 
 
@@ -95,9 +92,9 @@ def practice_figures(frames, begin, seconds):
             "long_frames": [(round(g), round(a / 1000, 2)) for g, a in sorted(gaps)[-3:][::-1]]}
 
 
-def one_practice(app, web, track, seconds, without_worker=False):
+def one_practice(app, web, track, seconds):
     s = app.session
-    s.execute(INSTRUMENT, track, without_worker)
+    s.execute(INSTRUMENT, track)
     app.desk.key("ctrl+alt+shift+n")
     if not wait_for(app.panel_visible, 5):
         raise SystemExit("the shortcut did not show the panel")
@@ -144,9 +141,6 @@ def main():
     ap.add_argument("--seconds", type=float, default=10, help="measured from the click on Begin")
     ap.add_argument("--tracks", default="serene,ocean,forest")
     ap.add_argument("--settle", type=float, default=10, help="seconds after start, panel hidden")
-    ap.add_argument("--compare", action="store_true",
-                    help="each practice also once with no worker in the page (the track loaded "
-                         "on the page's thread), interleaved")
     ap.add_argument("--json", help="append every practice's figures as JSON lines to this file")
     args = ap.parse_args()
     proctree.print_load()
@@ -160,9 +154,8 @@ def main():
         names = args.tracks.split(",")
         # Round-robin, so a burst of load on the machine does not fall on one track alone.
         for n in range(args.practices):
-            for name in names + ([f"{n} no worker" for n in names] if args.compare else []):
-                track = TRACKS[name.split()[0]]
-                f = one_practice(app, web, track, args.seconds, "no worker" in name)
+            for name in names:
+                f = one_practice(app, web, TRACKS[name], args.seconds)
                 results.setdefault(name, []).append(f)
                 print(f"  {name} practice {n + 1}: {describe(f)}", flush=True)
                 if args.json:
