@@ -14,9 +14,9 @@ logs=build/bench-logs
 mkdir -p "$logs"
 
 if $quick; then
-  seconds=20 idle=30 runs=3 calls=2000 toggles=100 practices=10 rounds=1
+  seconds=20 idle=30 runs=3 calls=2000 toggles=100 practices=10 rounds=1 starts=2
 else
-  seconds=60 idle=120 runs=9 calls=10000 toggles=1000 practices=100 rounds=3
+  seconds=60 idle=120 runs=9 calls=10000 toggles=1000 practices=100 rounds=3 starts=5
 fi
 
 # NAME, then the command. A benchmark that fails leaves its log and a line in the table.
@@ -26,6 +26,7 @@ benches=(
   "frame-panel|tools/bench/player_frame_panel.sh $seconds"
   "practice-panel|dbus-run-session -- /usr/bin/python3 tools/bench/frames.py build/src/pelune_automation --seconds $seconds"
   "stall|tools/bench/stall.sh $rounds"
+  "start|dbus-run-session -- /usr/bin/python3 tools/bench/start.py build/src/pelune_automation --practices $starts"
   "desktop|tools/bench/desktop.sh $idle $runs"
   "memory|dbus-run-session -- /usr/bin/python3 tools/bench/memory.py build/src/pelune_automation --toggles 100 --practices 10"
   "load|dbus-run-session -- /usr/bin/python3 tools/bench/load.py build/src/pelune_automation --calls $calls --toggles $toggles --practices $practices"

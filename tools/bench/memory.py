@@ -4,7 +4,8 @@ after --practices practices started and closed. Each point prints the tree's USS
 process's share and where its private memory lies (heap, anonymous, file, shared), so an A/B
 run shows which process and which sort of memory a change moves.
 Usage (inside dbus-run-session): memory.py AUTOMATION_BINARY [--toggles N] [--practices N]
-       [--idle SECONDS] [--env NAME=VALUE ...]   (environment of the program, for A/B runs)"""
+       [--idle SECONDS] [--env NAME=VALUE ...]   (environment of the program, for A/B runs)
+       [--page-script JS]   (run in the page before the practice, for A/B runs of the page)"""
 
 import argparse
 import os
@@ -40,6 +41,7 @@ def main():
     ap.add_argument("--idle", type=float, default=0,
                     help="also the idle CPU over this many seconds after the practice")
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
+    ap.add_argument("--page-script", default=None, metavar="JS")
     args = ap.parse_args()
     proctree.print_load()
     desk = Desktop("/tmp", "memory").start().start_sound()
@@ -52,6 +54,8 @@ def main():
         pid = practice.program_pid(app)
         time.sleep(args.settle)
         fresh = point(f"fresh ({args.settle:.0f} s)", pid)
+        if args.page_script:
+            app.session.execute(args.page_script)
         practice.run_practice(app, timeout=300)  # a busy machine draws fewer frames
         time.sleep(args.after)
         point(f"{args.after:.0f} s after a practice", pid, fresh)

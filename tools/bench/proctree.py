@@ -1,6 +1,7 @@
 """Memory and CPU time of a process and its descendants, read from /proc."""
 
 import os
+import threading
 import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -126,3 +127,52 @@ def print_breakdown(pid):
         # File pages count as private only while no other process maps the same library, so
         # USS moves with whatever else runs; the rest is this process's own.
         print(f"      {comm(p):<24} private MB: {parts}; not file-backed {dirty:.1f}")
+
+
+def web_process(pid):
+    """The web view's web process, the page's only script thread being its main thread."""
+    return next(p for p in tree(pid) if comm(p).startswith("WebKitWebProces"))
+
+
+def thread_cpu_ms(pid, tid):
+    """CPU time of one thread so far, in ms (to the nanosecond, unlike the ticks of stat)."""
+    try:
+        with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e6
+    except OSError:
+        return 0.0
+
+
+def process_cpu_ms(pid):
+    return sum(thread_cpu_ms(pid, int(t)) for t in os.listdir(f"/proc/{pid}/task"))
+
+
+WINDOW_MS = 100
+
+
+class Sampler:
+    """A main thread's CPU time every 5 ms until stop(), which answers its most in any WINDOW_MS:
+    the stand-in for the longest frame that work causes (the page draws only between tasks), and
+    one that a loaded machine moves far less than the frames themselves."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.samples = []
+        self.running = True
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while self.running:
+            self.samples.append((time.monotonic() * 1000, thread_cpu_ms(self.pid, self.pid)))
+            time.sleep(0.005)
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        worst, j = 0.0, 0
+        for t, c in self.samples:
+            while self.samples[j][0] < t - WINDOW_MS:
+                j += 1
+            worst = max(worst, c - self.samples[j][1])
+        return worst
