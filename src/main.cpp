@@ -9,20 +9,20 @@
 #include <optional>
 #include <string>
 
-#include "base/app.h"
 #include "app/app_context.h"
-#include "bridge/bridge_router.h"
 #include "app/panel.h"
 #include "app/setup.h"
 #include "app/shortcut.h"
 #include "assets/embedded_asset_table.h"
-#include "storage/file_io.h"
+#include "backends/gtk/gtk_shell.h"
+#include "backends/gtk/url_launcher.h"
+#include "base/app.h"
+#include "bridge/bridge_router.h"
 #include "bridge/script_command.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
-#include "backends/gtk/gtk_shell.h"
-#include "backends/gtk/url_launcher.h"
 #include "services.h"
+#include "storage/file_io.h"
 #include "telemetry/capture.h"
 #include "updater/update_check.h"
 
@@ -50,7 +50,7 @@ void* build_context_thread(void* data) {
   } catch (const std::exception& e) {
     // A context made of constants: only exhausted memory gets here.
     exit_fatal(std::string("the generated application context failed during its creation: ") +
-          e.what());
+               e.what());
   }
   return nullptr;
 }
@@ -94,12 +94,12 @@ int run(const TestOptions& options) {
 
   // The command handler (in place of the shell's default) and the shell's own requests.
   BridgeRouter router(BridgeRouter::Targets{
-      .invoke = [&app](std::string_view name, const nlohmann::json& args) {
-        return invoke_command(name, args, *app);
-      },
-      .allows = [&context](std::string_view request) {
-        return context->permissions.allows(request, context->window.label);
-      },
+      .invoke = [&app](std::string_view name,
+                       const nlohmann::json& args) { return invoke_command(name, args, *app); },
+      .allows =
+          [&context](std::string_view request) {
+            return context->permissions.allows(request, context->window.label);
+          },
       .url_openable = [](std::string_view url) { return url_openable(url); },
       .open_url = [](const std::string& url) { return launch_default_for_uri(url); },
       .app_name = std::string(PRODUCT_NAME),
@@ -109,12 +109,12 @@ int run(const TestOptions& options) {
   // The web view's ends: the bridge's messages, and the links the page opens outside.
   WebViewHandlers web_view{
       .assets = nullptr,
-      .message = [&router](const nlohmann::json& message, bool own_origin) {
-        return router.route(message, own_origin);
-      },
-      .open_external = [](const std::string& uri) {
-        if (url_openable(uri)) (void)launch_default_for_uri(uri);
-      },
+      .message = [&router](const nlohmann::json& message,
+                           bool own_origin) { return router.route(message, own_origin); },
+      .open_external =
+          [](const std::string& uri) {
+            if (url_openable(uri)) (void)launch_default_for_uri(uri);
+          },
       .on_event_delivered = {},
       .automation = options.automation,
       .accelerate_on_demand = options.accelerate_on_demand,
@@ -145,9 +145,10 @@ int run(const TestOptions& options) {
       .tray_icon_png = embedded_tray_icon_png(),
       .default_window_icon_png = built.default_window_icon_png,
       // Run on the event loop, which starts after the application handle exists.
-      .script_commands = [&app](std::string_view name, std::string_view args) {
-        return run_script_command(name, args, *app);
-      },
+      .script_commands =
+          [&app](std::string_view name, std::string_view args) {
+            return run_script_command(name, args, *app);
+          },
   });
   if (!shell) exit_fatal("error while building Pelune: " + shell.error());
   if ((*shell)->is_remote()) return (*shell)->hand_over();
@@ -170,9 +171,10 @@ int run(const TestOptions& options) {
       .shortcuts = gtk.shortcuts(),
       .log_app_launched = [] { log_app_launched(); },
       .is_onboarded = [] { return onboarded(); },
-      .spawn_collectors = [&services](SituationalStateHandle handle) {
-        return services.spawn_collectors(std::move(handle));
-      },
+      .spawn_collectors =
+          [&services](SituationalStateHandle handle) {
+            return services.spawn_collectors(std::move(handle));
+          },
       .reminder_thread = reminder_body(),
       .delayed_update_check = [](App a) { delayed_update_check(a); },
       .delayed_panel_show = [](App a) { delayed_panel_show(a); },

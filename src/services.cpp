@@ -1,11 +1,11 @@
 #include "services.h"
 
 #include "analytics/event_log.h"
-#include "bridge/handle_invoke.h"
-#include "config/config.h"
 #include "backends/curl/curl_http_client.h"
 #include "backends/notify/libnotify_notifier.h"
 #include "backends/x11/x11_activity_probe.h"
+#include "bridge/handle_invoke.h"
+#include "config/config.h"
 #include "reminder/reminder.h"
 #include "situational/collectors.h"
 #include "telemetry/capture.h"
@@ -56,8 +56,8 @@ std::optional<BridgeAnswer> invoke_command(std::string_view name, const nlohmann
       break;
   }
   // Refusals and body errors carry their text as a JSON string.
-  return BridgeAnswer(std::unexpected(
-      outcome.value.is_string() ? outcome.value.get<std::string>() : outcome.value.dump()));
+  return BridgeAnswer(std::unexpected(outcome.value.is_string() ? outcome.value.get<std::string>()
+                                                                : outcome.value.dump()));
 }
 
 void log_app_launched() { (void)append_event("app_launched", nlohmann::json::object()); }

@@ -6,14 +6,13 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "base/app.h"
 #include "app/app_context.h"
+#include "base/app.h"
 #include "bridge/bridge_router.h"
 
 namespace pelune {

@@ -1,9 +1,9 @@
 #include "analytics/event_log.h"
 
-#include "storage/data_dir.h"
-#include "storage/file_io.h"
 #include "json/json_text.h"
 #include "json/time_text.h"
+#include "storage/data_dir.h"
+#include "storage/file_io.h"
 #include "telemetry/gate.h"
 
 namespace pelune {

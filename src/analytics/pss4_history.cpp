@@ -2,11 +2,11 @@
 
 #include "analytics/event_log.h"
 #include "analytics/pss4.h"
-#include "storage/data_dir.h"
 #include "json/json_scan.h"
 #include "json/jsonl_reader.h"
 #include "json/time_text.h"
 #include "json/utf8.h"
+#include "storage/data_dir.h"
 
 namespace pelune {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "storage/data_dir.h"
-#include "storage/file_io.h"
 #include "json/json_scan.h"
 #include "json/json_text.h"
 #include "json/jsonl_reader.h"
+#include "storage/data_dir.h"
+#include "storage/file_io.h"
 #include "telemetry/gate.h"
 
 namespace pelune {

@@ -28,8 +28,10 @@ std::expected<void, std::string> setup_app(App& app, const SetupServices& servic
     }
   }
   if (services.reminder_thread) {
-    app.shell.spawn_task([app, body = services.reminder_thread, last_session_time, situational,
-                          snoozed_until] { body(app, last_session_time, situational, snoozed_until); });
+    app.shell.spawn_task(
+        [app, body = services.reminder_thread, last_session_time, situational, snoozed_until] {
+          body(app, last_session_time, situational, snoozed_until);
+        });
   }
   return {};
 }

@@ -30,8 +30,7 @@ BridgeAnswer BridgeRouter::route(const nlohmann::json& message, bool from_own_or
   if (!kind || !name) return refuse("malformed bridge message");
   static const nlohmann::json NO_ARGS = nlohmann::json::object();
   auto args_it = message.find("args");
-  const nlohmann::json& args =
-      args_it == message.end() || args_it->is_null() ? NO_ARGS : *args_it;
+  const nlohmann::json& args = args_it == message.end() || args_it->is_null() ? NO_ARGS : *args_it;
 
   if (*kind == "invoke") {
     if (auto answer = targets_.invoke(*name, args)) return std::move(*answer);

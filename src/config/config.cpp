@@ -1,8 +1,8 @@
 #include "config/config.h"
 
+#include "json/time_text.h"
 #include "storage/data_dir.h"
 #include "storage/file_io.h"
-#include "json/time_text.h"
 
 namespace pelune {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "app/app_context.h"
 #include "backends/curl/curl_http_client.h"
-#include "base/app.h"
 #include "backends/dbus/command_client.h"
+#include "base/app.h"
 #include "bridge/commands.h"
 #include "bridge/handle_invoke.h"
 #include "bridge/script_command.h"

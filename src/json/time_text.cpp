@@ -112,7 +112,8 @@ std::optional<WallInstant> parse_rfc3339(std::string_view s) {
   if (!ymd.ok() || h > 23 || mi > 59 || sec > 60) return std::nullopt;
   // A leap second counts as the last second of its minute.
   if (sec == 60) sec = 59;
-  const sys_seconds utc = sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} - minutes{offset_min};
+  const sys_seconds utc =
+      sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} - minutes{offset_min};
   // Nanoseconds in 64 bits reach only from 1677 to 2262; a year outside that is no instant here.
   constexpr seconds LIMIT = duration_cast<seconds>(WallInstant::duration::max()) - seconds{1};
   if (utc.time_since_epoch() > LIMIT || utc.time_since_epoch() < -LIMIT) return std::nullopt;

@@ -47,9 +47,8 @@ PanelPosition panel_position(const MonitorInfo& monitor, const std::optional<Rec
     ny = monitor.y + monitor.height - ph - m - TASKBAR_ALLOWANCE * s;
   }
   // Clamped within the monitor's own rectangle, wherever it lies in the screen.
-  return PanelPosition{
-      round_to_i32(monitor.x + clamp_axis(nx - monitor.x, pw, monitor.width, m)),
-      round_to_i32(monitor.y + clamp_axis(ny - monitor.y, ph, monitor.height, m))};
+  return PanelPosition{round_to_i32(monitor.x + clamp_axis(nx - monitor.x, pw, monitor.width, m)),
+                       round_to_i32(monitor.y + clamp_axis(ny - monitor.y, ph, monitor.height, m))};
 }
 
 bool panel_above_icon(const MonitorInfo& monitor, const Rect& icon) {

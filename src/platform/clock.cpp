@@ -1,10 +1,10 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <ctime>
 #include <thread>
-
-#include <time.h>
 
 namespace pelune {
 

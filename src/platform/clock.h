@@ -14,12 +14,12 @@ using WallInstant = std::chrono::sys_time<std::chrono::nanoseconds>;
 // Broken-down local time in the machine's current time zone.
 struct LocalTime {
   int year = 1970;
-  int month = 1;   // 1..12
-  int day = 1;     // 1..31
-  int hour = 0;    // 0..23
-  int minute = 0;  // 0..59
-  int second = 0;  // 0..60
-  int weekday = 4; // 0 = Sunday .. 6 = Saturday
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;     // 0..23
+  int minute = 0;   // 0..59
+  int second = 0;   // 0..60
+  int weekday = 4;  // 0 = Sunday .. 6 = Saturday
 };
 
 // Every rule that depends on time takes a Clock, so tests can set the time instead of sleeping.

@@ -65,7 +65,8 @@ void sleep_reminder_poll();
 // Sleeps and cycles for the life of the process; returns only when a notice thread cannot be
 // started, after writing "failed to spawn thread" to standard error. The process goes on.
 void reminder_loop(App app, LastSessionTime last_session, SituationalStateHandle situational,
-                   SnoozedUntil snoozed_until, const NoticeStarter& start_notice = start_reminder_notice,
+                   SnoozedUntil snoozed_until,
+                   const NoticeStarter& start_notice = start_reminder_notice,
                    const ReminderSleep& sleep = sleep_reminder_poll);
 
 // The body of the reminder thread that setup starts.

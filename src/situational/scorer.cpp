@@ -1,8 +1,8 @@
+#include "situational/scorer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-
-#include "situational/scorer.h"
 
 namespace pelune {
 namespace {

@@ -14,8 +14,8 @@
 #include "analytics/session_log.h"
 #include "bridge/commands.h"
 #include "config/config.h"
-#include "storage/data_dir.h"
 #include "json/utf8.h"
+#include "storage/data_dir.h"
 #include "updater/updater.h"
 
 namespace pelune::fuzz {
@@ -36,8 +36,7 @@ void require(bool ok, const char* what) {
 // A private data folder for the readers that open their files there, made once per process.
 const fs::path& data_dir() {
   static const fs::path dir = [] {
-    const fs::path root =
-        fs::temp_directory_path() / ("pelune-fuzz-" + std::to_string(::getpid()));
+    const fs::path root = fs::temp_directory_path() / ("pelune-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(root);
     ::setenv("XDG_DATA_HOME", root.c_str(), 1);
     auto resolved = app_data_dir();
@@ -90,8 +89,8 @@ void jsonl_lines(std::span<const std::uint8_t> input) {
 void invoke_args(std::span<const std::uint8_t> input) {
   // The commands that take arguments.
   static constexpr std::array<std::string_view, 7> NAMES = {
-      "resize_panel",  "set_session_active",    "record_session",    "log_event",
-      "submit_pss4",   "set_analytics_consent", "snooze_for_minutes"};
+      "resize_panel", "set_session_active",    "record_session",    "log_event",
+      "submit_pss4",  "set_analytics_consent", "snooze_for_minutes"};
   if (input.empty()) return;
   const Command* command = find_command(NAMES[input[0] % NAMES.size()]);
   require(command != nullptr, "every listed command exists");
@@ -106,12 +105,24 @@ void invoke_args(std::span<const std::uint8_t> input) {
   }
   for (const ArgSpec& spec : command->args) {
     switch (spec.type) {
-      case ArgType::Text: (void)decoded->text(spec.key); break;
-      case ArgType::Boolean: (void)decoded->boolean(spec.key); break;
-      case ArgType::Number: (void)decoded->number(spec.key); break;
-      case ArgType::UnsignedInteger: (void)decoded->unsigned_integer(spec.key); break;
-      case ArgType::ByteList: (void)decoded->bytes(spec.key); break;
-      case ArgType::OptionalJson: (void)decoded->optional_json(spec.key); break;
+      case ArgType::Text:
+        (void)decoded->text(spec.key);
+        break;
+      case ArgType::Boolean:
+        (void)decoded->boolean(spec.key);
+        break;
+      case ArgType::Number:
+        (void)decoded->number(spec.key);
+        break;
+      case ArgType::UnsignedInteger:
+        (void)decoded->unsigned_integer(spec.key);
+        break;
+      case ArgType::ByteList:
+        (void)decoded->bytes(spec.key);
+        break;
+      case ArgType::OptionalJson:
+        (void)decoded->optional_json(spec.key);
+        break;
     }
   }
 }

@@ -1,11 +1,11 @@
+#include "backends/gtk/asset_input_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "backends/gtk/asset_input_stream.h"
 
 namespace pelune {
 namespace {

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 #include "assets/embedded_asset_table.h"
 #endif
@@ -244,11 +244,11 @@ TEST(BrotliReader, AnyPieceSizeGivesTheSameBytesAsAWholeDecode) {
     ASSERT_NE(a, nullptr) << key;
     std::vector<std::uint8_t> whole(a->size);
     std::size_t whole_size = whole.size();
-    ASSERT_EQ(BrotliDecoderDecompress(a->stored.size(), a->stored.data(), &whole_size,
-                                      whole.data()),
-              BROTLI_DECODER_RESULT_SUCCESS);
-    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{8192},
-                              std::size_t{1} << 20}) {
+    ASSERT_EQ(
+        BrotliDecoderDecompress(a->stored.size(), a->stored.data(), &whole_size, whole.data()),
+        BROTLI_DECODER_RESULT_SUCCESS);
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{8192}, std::size_t{1} << 20}) {
       // Small pieces only where they stay quick: the 27 MB track in 8 KiB and up.
       if (piece < 8192 && a->size > (piece == 1 ? 100'000u : 5'000'000u)) continue;
       auto reader = open_brotli_reader(*a);

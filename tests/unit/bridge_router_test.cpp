@@ -14,7 +14,7 @@ using nlohmann::json;
 struct RouterFixture : ::testing::Test {
   std::vector<std::string> invoked;
   std::vector<std::string> opened;
-  std::vector<std::string> granted{"event.listen", "event.unlisten", "app.version", "app.name",
+  std::vector<std::string> granted{"event.listen",   "event.unlisten",  "app.version", "app.name",
                                    "app.identifier", "opener.open_url", "window.theme"};
   BridgeRouter router{BridgeRouter::Targets{
       .invoke = [this](std::string_view name, const json& args) -> std::optional<BridgeAnswer> {
@@ -24,9 +24,10 @@ struct RouterFixture : ::testing::Test {
         if (name == "fail") return BridgeAnswer(std::unexpected(std::string("Could not resolve")));
         return std::nullopt;
       },
-      .allows = [this](std::string_view r) {
-        return std::find(granted.begin(), granted.end(), r) != granted.end();
-      },
+      .allows =
+          [this](std::string_view r) {
+            return std::find(granted.begin(), granted.end(), r) != granted.end();
+          },
       .url_openable = [](std::string_view url) { return url.starts_with("https://"); },
       .open_url = [this](const std::string& url) -> std::expected<void, std::string> {
         opened.push_back(url);
@@ -44,7 +45,8 @@ struct RouterFixture : ::testing::Test {
 
 TEST_F(RouterFixture, InvokeAnswersTheCommandsValueOrErrorAndRefusesUnknownNames) {
   EXPECT_EQ(call("invoke", "echo", json{{"a", 1}})->dump(), R"({"a":1})");
-  EXPECT_EQ(call("invoke", "fail"), BridgeAnswer(std::unexpected(std::string("Could not resolve"))));
+  EXPECT_EQ(call("invoke", "fail"),
+            BridgeAnswer(std::unexpected(std::string("Could not resolve"))));
   const BridgeAnswer unknown = call("invoke", "Echo");
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().find("Echo"), std::string::npos);  // the refusal names the command
@@ -59,13 +61,15 @@ TEST_F(RouterFixture, RecordsKeepTheirDeclaredKeyOrder) {
 
 TEST_F(RouterFixture, MissingOrNullArgsReachTheCommandAsAnEmptyObject) {
   EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}}, true)->dump(), "{}");
-  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}, {"args", nullptr}}, true)->dump(),
-            "{}");
+  EXPECT_EQ(
+      router.route(json{{"kind", "invoke"}, {"name", "echo"}, {"args", nullptr}}, true)->dump(),
+      "{}");
 }
 
 TEST_F(RouterFixture, EveryCallFromAnotherOriginIsRefusedBeforeAnythingRuns) {
   for (const char* kind : {"invoke", "shell"}) {
-    const json message{{"kind", kind}, {"name", kind == std::string("invoke") ? "echo" : "opener.open_url"},
+    const json message{{"kind", kind},
+                       {"name", kind == std::string("invoke") ? "echo" : "opener.open_url"},
                        {"args", {{"url", "https://example.org"}}}};
     EXPECT_FALSE(router.route(message, false)) << kind;
   }
@@ -74,8 +78,9 @@ TEST_F(RouterFixture, EveryCallFromAnotherOriginIsRefusedBeforeAnythingRuns) {
 }
 
 TEST_F(RouterFixture, MalformedMessagesAreRejectedNotLeftPending) {
-  for (const json& message : {json(nullptr), json("invoke"), json{{"kind", "invoke"}},
-                              json{{"kind", 1}, {"name", "echo"}}, json{{"kind", "x"}, {"name", "echo"}}}) {
+  for (const json& message :
+       {json(nullptr), json("invoke"), json{{"kind", "invoke"}},
+        json{{"kind", 1}, {"name", "echo"}}, json{{"kind", "x"}, {"name", "echo"}}}) {
     EXPECT_FALSE(router.route(message, true)) << message.dump();
   }
   EXPECT_TRUE(invoked.empty());
@@ -84,7 +89,8 @@ TEST_F(RouterFixture, MalformedMessagesAreRejectedNotLeftPending) {
 TEST_F(RouterFixture, ShellRequestsAnswerIdentityAndListenerIds) {
   EXPECT_EQ(call("shell", "app.version"), BridgeAnswer(nlohmann::ordered_json("0.4.0")));
   EXPECT_EQ(call("shell", "app.name"), BridgeAnswer(nlohmann::ordered_json("Pelune")));
-  EXPECT_EQ(call("shell", "app.identifier"), BridgeAnswer(nlohmann::ordered_json("com.pelune.breathing")));
+  EXPECT_EQ(call("shell", "app.identifier"),
+            BridgeAnswer(nlohmann::ordered_json("com.pelune.breathing")));
   const BridgeAnswer first = call("shell", "event.listen", {{"event", "panel_did_show"}});
   const BridgeAnswer second = call("shell", "event.listen", {{"event", "panel_did_show"}});
   ASSERT_TRUE(first && second);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "storage/data_dir.h"
-#include "storage/file_io.h"
 #include "platform/fake/fake_clock.h"
 #include "records_fixture.h"
+#include "storage/data_dir.h"
+#include "storage/file_io.h"
 
 namespace pelune {
 namespace {

@@ -290,8 +290,8 @@ TEST_F(ReminderTest, TheLoopEndsWithTheSpawnFailureTextWhenANoticeCannotStart) {
     if (cycles == 3) set_elapsed(minutes(45));
   };
   ::testing::internal::CaptureStderr();
-  reminder_loop(app, last_session, situational, snoozed, [](App, std::string) { return false; },
-                sleep);
+  reminder_loop(
+      app, last_session, situational, snoozed, [](App, std::string) { return false; }, sleep);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to spawn thread\n");
   EXPECT_EQ(cycles, 3);
   EXPECT_TRUE(data_dir.events().empty());

@@ -1,3 +1,5 @@
+#include "situational/scorer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,7 +7,6 @@
 #include <string_view>
 
 #include "platform/fake/fake_clock.h"
-#include "situational/scorer.h"
 
 namespace pelune {
 namespace {

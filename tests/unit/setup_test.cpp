@@ -60,7 +60,11 @@ struct SetupFixture : ::testing::Test {
         .tray = tray,
         .shortcuts = shortcuts,
         .log_app_launched = [this] { log.push_back("app_launched"); },
-        .is_onboarded = [this] { log.push_back("is_onboarded"); return onboarded; },
+        .is_onboarded =
+            [this] {
+              log.push_back("is_onboarded");
+              return onboarded;
+            },
         .spawn_collectors = [this](SituationalStateHandle) -> std::expected<void, std::string> {
           log.push_back("collectors");
           return {};

@@ -44,7 +44,8 @@ void pelune_asset_input_stream_init(PeluneAssetInputStream* self) { self->reader
 }  // namespace
 
 GInputStream* asset_input_stream_new(std::unique_ptr<AssetReader> reader) {
-  auto* stream = static_cast<PeluneAssetInputStream*>(g_object_new(pelune_asset_input_stream_get_type(), nullptr));
+  auto* stream = static_cast<PeluneAssetInputStream*>(
+      g_object_new(pelune_asset_input_stream_get_type(), nullptr));
   stream->reader = reader.release();
   return G_INPUT_STREAM(stream);
 }

@@ -2,8 +2,8 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/window_settings.h"
 #include "platform/shell.h"
+#include "platform/window_settings.h"
 
 namespace pelune {
 

@@ -4,10 +4,9 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "backends/gtk/web_view_handlers.h"
 #include "platform/script_commands.h"

@@ -26,8 +26,8 @@ std::expected<void, std::string> GtkTray::create_tray_icon(const TrayIconSpec& s
   g_object_ref_sink(menu_);
   for (const MenuRow& row : spec.menu) {
     const bool separator = row.kind == MenuRow::Kind::Separator;
-    GtkWidget* item = separator ? gtk_separator_menu_item_new()
-                                : gtk_menu_item_new_with_label(row.label.c_str());
+    GtkWidget* item =
+        separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(row.label.c_str());
     if (!separator) {
       gtk_widget_set_sensitive(item, row.enabled);
       g_object_set_data_full(G_OBJECT(item), ENTRY_ID_KEY, g_strdup(row.id.c_str()), g_free);
@@ -74,8 +74,8 @@ void GtkTray::when_shown(std::function<void()> fn) {
 void GtkTray::on_geometry(GObject*, GParamSpec*, gpointer self) {
   auto* tray = static_cast<GtkTray*>(self);
   if (!tray->on_tray_event_ || !tray->shown_in_tray()) return;
-  tray->on_tray_event_(TrayEvent{TrayEventKind::Move, tray->id_, tray->icon_rect(), std::nullopt,
-                                 std::nullopt});
+  tray->on_tray_event_(
+      TrayEvent{TrayEventKind::Move, tray->id_, tray->icon_rect(), std::nullopt, std::nullopt});
 }
 
 void GtkTray::on_tray_change(GObject*, GParamSpec*, gpointer self) {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/app_origin.h"
 #include "backends/gtk/asset_scheme.h"
+#include "platform/app_origin.h"
 
 namespace pelune {
 
@@ -65,9 +65,8 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                        "user-content-manager", content_, "settings", settings,
-                                       "website-policies", policies,
-                                       "is-controlled-by-automation", handlers_.automation,
-                                       nullptr));
+                                       "website-policies", policies, "is-controlled-by-automation",
+                                       handlers_.automation, nullptr));
   g_object_ref_sink(view_);
   g_object_unref(settings);
   g_object_unref(policies);
@@ -79,8 +78,7 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "map", G_CALLBACK(on_mapped), this);
   g_signal_connect(view_, "unmap", G_CALLBACK(on_unmapped), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                   this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 }
 
 PanelWebView::~PanelWebView() {
@@ -202,8 +200,8 @@ void PanelWebView::on_unmapped(GtkWidget*, gpointer self) {
 void PanelWebView::on_frame_check_done(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<FrameCheck> check(static_cast<FrameCheck*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-      WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
   const bool cancelled = g_cancellable_is_cancelled(check->cancellable);
   g_object_unref(check->cancellable);
   // A check that could not run (a page between loads, say) proves nothing.

@@ -23,7 +23,8 @@ std::vector<std::filesystem::path> module_candidates() {
 
 }  // namespace
 
-std::expected<std::unique_ptr<WebView>, std::string> load_web_view(const WebViewHandlers& handlers) {
+std::expected<std::unique_ptr<WebView>, std::string> load_web_view(
+    const WebViewHandlers& handlers) {
   std::string tried;
   for (const auto& path : module_candidates()) {
     if (!std::filesystem::exists(path)) {
@@ -32,7 +33,8 @@ std::expected<std::unique_ptr<WebView>, std::string> load_web_view(const WebView
     }
     // Never closed: WebKit's threads and GObject types outlive any view.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) return std::unexpected("cannot load the panel's web view: " + std::string(dlerror()));
+    if (!module)
+      return std::unexpected("cannot load the panel's web view: " + std::string(dlerror()));
     auto factory = reinterpret_cast<WebViewFactory>(dlsym(module, WEB_VIEW_FACTORY));
     if (!factory) {
       return std::unexpected("cannot load the panel's web view: " + path.string() + " has no " +

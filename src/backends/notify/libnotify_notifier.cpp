@@ -13,9 +13,8 @@ bool bus_says(GDBusConnection* bus, const char* method, GVariant* args, const ch
               GVariant** answer) {
   GError* error = nullptr;
   *answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus", method, args,
-                                        G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE, 2000,
-                                        nullptr, &error);
+                                        "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(type),
+                                        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
   g_clear_error(&error);
   return *answer != nullptr;
 }

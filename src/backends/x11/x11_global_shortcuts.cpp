@@ -41,17 +41,16 @@ X11GlobalShortcuts::X11GlobalShortcuts() {
   // Held keys then repeat as presses without releases in between, which a flag can swallow.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display_, True, &supported);
-  gdk_window_add_filter(root_window(), &X11HotkeyFilter::run,
-                        this);
+  gdk_window_add_filter(root_window(), &X11HotkeyFilter::run, this);
 }
 
 X11GlobalShortcuts::~X11GlobalShortcuts() {
   if (!display_) return;
-  gdk_window_remove_filter(root_window(),
-                           &X11HotkeyFilter::run, this);
+  gdk_window_remove_filter(root_window(), &X11HotkeyFilter::run, this);
   const unsigned locks[] = {0, LockMask, num_lock_mask(), LockMask | num_lock_mask()};
   for (const Grab& g : grabs_) {
-    for (unsigned lock : locks) XUngrabKey(display_, static_cast<int>(g.keycode), g.mask | lock, root_);
+    for (unsigned lock : locks)
+      XUngrabKey(display_, static_cast<int>(g.keycode), g.mask | lock, root_);
   }
 }
 

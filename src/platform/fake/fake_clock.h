@@ -56,7 +56,8 @@ class FakeClock final : public Clock {
  private:
   mutable std::mutex mutex_;
   MonoInstant mono_{std::chrono::hours(1000)};
-  WallInstant wall_{std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} + std::chrono::hours(10)};
+  WallInstant wall_{std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} +
+                    std::chrono::hours(10)};
   std::optional<LocalTime> local_;
   std::chrono::nanoseconds asleep_{0};
 };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,8 +54,9 @@ class FakePanelWindow final : public PanelWindow {
       const double dy = std::max({m.y - y, 0.0, y - (m.y + m.height)});
       return dx * dx + dy * dy;
     };
-    return *std::min_element(monitors.begin(), monitors.end(),
-                             [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
+    return *std::min_element(monitors.begin(), monitors.end(), [&](const auto& a, const auto& b) {
+      return distance(a) < distance(b);
+    });
   }
   void set_event_handler(WindowEventHandler handler) override {
     event_handler = std::move(handler);

@@ -1,11 +1,6 @@
 import { useEffect, type RefObject } from "react";
 import { usePageClock } from "../pageClock";
-import {
-  createSnowflake,
-  MAX_SNOW_STEP_SEC,
-  SNOWFLAKE_COUNT,
-  stepSnowflake,
-} from "./snowfall";
+import { createSnowflake, MAX_SNOW_STEP_SEC, SNOWFLAKE_COUNT, stepSnowflake } from "./snowfall";
 
 /** Runs the snow on the canvas from mount to unmount; without a canvas or a 2-D context, nothing. */
 export function useSnowfall(canvasRef: RefObject<HTMLCanvasElement | null>): void {

@@ -11,7 +11,11 @@ interface Props {
   onBack(): void;
 }
 
-function Row({ technique, completed, onChoose }: {
+function Row({
+  technique,
+  completed,
+  onChoose,
+}: {
   technique: Technique;
   completed: number;
   onChoose(technique: Technique): void;

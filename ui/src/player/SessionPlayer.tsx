@@ -4,7 +4,14 @@
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../bridge";
 import { type BackdropLayer, newBackdropLayer, releaseBackdropLayer } from "../scene/backdrop";
-import { type BlurChain, drawSpotBlur, makeBlurChain, makeSpotBlur, sizeBlurChain, type SpotBlur } from "../scene/blur";
+import {
+  type BlurChain,
+  drawSpotBlur,
+  makeBlurChain,
+  makeSpotBlur,
+  sizeBlurChain,
+  type SpotBlur,
+} from "../scene/blur";
 import type { Technique } from "../catalogue/types";
 import type { SituationalSnapshot } from "../hooks/types";
 import { usePageClock } from "../pageClock";
@@ -60,7 +67,14 @@ export default function SessionPlayer({
   const clock = usePageClock();
   const stateRef = useRef<PlayerState | null>(null);
   stateRef.current ??= newPlayerState(W, H, completedSessions, isFirstOpenToday);
-  const runRef = useRef<Run>({ recorded: false, completed: false, finished: false, closed: false, begun: false, muted: false });
+  const runRef = useRef<Run>({
+    recorded: false,
+    completed: false,
+    finished: false,
+    closed: false,
+    begun: false,
+    muted: false,
+  });
   const audioRef = useRef<PlayerAudio | null>(null);
   audioRef.current ??= createPlayerAudio(clock);
   const blurRef = useRef<BlurChain | null>(null);
@@ -248,7 +262,11 @@ export default function SessionPlayer({
           </div>
           <div
             className={
-              exiting ? "info-content info-exit-content" : pickerOpen ? "info-content is-covered" : "info-content"
+              exiting
+                ? "info-content info-exit-content"
+                : pickerOpen
+                  ? "info-content is-covered"
+                  : "info-content"
             }
           >
             <div className="info-brand info-fade-1">

@@ -133,11 +133,14 @@ export function createAudioController(deps: AudioDeps): AudioController {
   const onVisibility = () => {
     if (!deps.visibility.hidden() || closed) return;
     silenced = true;
-    fadeOut((from) => ({
-      everyMs: 50,
-      lengthMs: from > 0 ? HIDDEN_FADE_MS : 0,
-      level: (elapsed) => from * (1 - elapsed / HIDDEN_FADE_MS),
-    }), false);
+    fadeOut(
+      (from) => ({
+        everyMs: 50,
+        lengthMs: from > 0 ? HIDDEN_FADE_MS : 0,
+        level: (elapsed) => from * (1 - elapsed / HIDDEN_FADE_MS),
+      }),
+      false,
+    );
   };
 
   function stopRamp() {

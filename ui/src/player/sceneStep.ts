@@ -18,7 +18,16 @@ export function sceneStep(
   backdrop?: BackdropLayer,
 ): void {
   if (!s.paused)
-    moveParticles(s, W, H, frame.dt, frame.phaseType, frame.phaseFraction, frame.label, frame.roundFraction);
+    moveParticles(
+      s,
+      W,
+      H,
+      frame.dt,
+      frame.phaseType,
+      frame.phaseFraction,
+      frame.label,
+      frame.roundFraction,
+    );
   drawScene(ctx, W, H, s, frame.dt, backdrop);
   if (blur && s.waiting) drawBlur(ctx.canvas, blur);
 }

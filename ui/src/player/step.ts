@@ -93,7 +93,8 @@ export function stepClocks(s: PlayerState, dt: number): FrameInfo {
     frame.promptText = prompt.text;
     s.promptTime += dt;
     const fadeIn = Math.min(s.promptTime / 1.5, 1);
-    const fadeOut = prompt.duration - s.promptTime < 1 ? Math.max(0, prompt.duration - s.promptTime) : 1;
+    const fadeOut =
+      prompt.duration - s.promptTime < 1 ? Math.max(0, prompt.duration - s.promptTime) : 1;
     s.promptOpacity = lerp(s.promptOpacity, fadeIn * fadeOut * 0.85, 4 * dt);
     s.targetBgColor = lerpHsl(
       t.visual.colors.inhale,

@@ -7,7 +7,8 @@
 import type { Hsl } from "../catalogue/types";
 
 const hsl = (h: number, s: number, l: number) => `hsl(${h}, ${s}%, ${l}%)`;
-export const hsla = (h: number, s: number, l: number, a: number) => `hsla(${h}, ${s}%, ${l}%, ${a})`;
+export const hsla = (h: number, s: number, l: number, a: number) =>
+  `hsla(${h}, ${s}%, ${l}%, ${a})`;
 
 type Ctx = CanvasRenderingContext2D;
 
@@ -50,7 +51,9 @@ export function paintBackdrop(ctx: Ctx, W: number, H: number, bg: Hsl): void {
   ctx.fillRect(0, 0, W, H);
 
   const radial = ctx.createRadialGradient(W / 2, 0.35 * H, 0, W / 2, 0.35 * H, H / 2);
-  [0, 0.6, 1].forEach((at, i) => radial.addColorStop(at, hsla(...(glow[i] as [number, number, number, number]))));
+  [0, 0.6, 1].forEach((at, i) =>
+    radial.addColorStop(at, hsla(...(glow[i] as [number, number, number, number]))),
+  );
   ctx.fillStyle = radial;
   ctx.fillRect(0, 0, W, H);
 }
@@ -109,7 +112,8 @@ export function drawBackdrop(
   now: () => number = () => performance.now(),
 ): void {
   const { trial } = layer;
-  const painting = layer.choice === "paint" || (layer.choice === null && trial.paint.length <= trial.copy.length);
+  const painting =
+    layer.choice === "paint" || (layer.choice === null && trial.paint.length <= trial.copy.length);
   const started = layer.choice === null ? now() : 0;
   if (painting) paintBackdrop(ctx, W, H, bg);
   else copyBackdrop(ctx, W, H, bg, layer, create);
@@ -118,7 +122,14 @@ export function drawBackdrop(
   decide(layer);
 }
 
-function copyBackdrop(ctx: Ctx, W: number, H: number, bg: Hsl, layer: BackdropLayer, create: () => HTMLCanvasElement) {
+function copyBackdrop(
+  ctx: Ctx,
+  W: number,
+  H: number,
+  bg: Hsl,
+  layer: BackdropLayer,
+  create: () => HTMLCanvasElement,
+) {
   const { width, height } = ctx.canvas;
   const key = backdropKey(bg, width, height);
   if (key !== layer.key || !layer.canvas) {

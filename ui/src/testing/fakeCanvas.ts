@@ -40,7 +40,13 @@ export function installFakeCanvas(): FakeCanvas {
       if (key === "measureText") return (text: string) => ({ width: text.length * 7 });
       if (key === "fillText")
         return (text: string, x: number, y: number) =>
-          fake.texts.push({ text, x, y, font: String(target.font), fillStyle: String(target.fillStyle) });
+          fake.texts.push({
+            text,
+            x,
+            y,
+            font: String(target.font),
+            fillStyle: String(target.fillStyle),
+          });
       if (key in target) return target[key];
       return (...args: unknown[]) => {
         if (fake.recordCalls) fake.calls.push({ name: key, args });

@@ -97,7 +97,11 @@ function heldFps(): Promise<unknown> {
         }),
     };
     installMockBridge({
-      invoke: { set_session_active: () => null, record_session: () => null, hide_panel: () => null },
+      invoke: {
+        set_session_active: () => null,
+        record_session: () => null,
+        hide_panel: () => null,
+      },
     });
     createRoot(document.getElementById("root")!).render(
       <PageClockContext.Provider value={clock}>
@@ -113,26 +117,29 @@ function heldFps(): Promise<unknown> {
       (document.querySelector(".begin-btn") as HTMLButtonElement).click();
       // Counting starts with the practice's first frames after the Begin transition.
       setTimeout(() => (counting = true), 1400);
-      setTimeout(() => {
-        counting = false;
-        const perSecond: number[] = [];
-        const start = stamps[0];
-        for (const t of stamps) {
-          const i = Math.floor((t - start) / 1000);
-          if (i < SECONDS) perSecond[i] = (perSecond[i] ?? 0) + 1;
-        }
-        const full = perSecond.slice(0, SECONDS).map((n) => n ?? 0);
-        const sorted = [...full].sort((a, b) => a - b);
-        const gaps = stamps.slice(1).map((t, i) => t - stamps[i]);
-        resolve({
-          seconds: full.length,
-          meanFps: round3((stamps.length - 1) / ((stamps[stamps.length - 1] - start) / 1000)),
-          minFps: sorted[0],
-          medianFps: quantile(sorted, 0.5),
-          longestFrameMs: round3(Math.max(...gaps)),
-          framesOver20ms: gaps.filter((g) => g > 20).length,
-        });
-      }, 1400 + SECONDS * 1000 + 100);
+      setTimeout(
+        () => {
+          counting = false;
+          const perSecond: number[] = [];
+          const start = stamps[0];
+          for (const t of stamps) {
+            const i = Math.floor((t - start) / 1000);
+            if (i < SECONDS) perSecond[i] = (perSecond[i] ?? 0) + 1;
+          }
+          const full = perSecond.slice(0, SECONDS).map((n) => n ?? 0);
+          const sorted = [...full].sort((a, b) => a - b);
+          const gaps = stamps.slice(1).map((t, i) => t - stamps[i]);
+          resolve({
+            seconds: full.length,
+            meanFps: round3((stamps.length - 1) / ((stamps[stamps.length - 1] - start) / 1000)),
+            minFps: sorted[0],
+            medianFps: quantile(sorted, 0.5),
+            longestFrameMs: round3(Math.max(...gaps)),
+            framesOver20ms: gaps.filter((g) => g > 20).length,
+          });
+        },
+        1400 + SECONDS * 1000 + 100,
+      );
     }, 500);
   });
 }
@@ -142,7 +149,13 @@ async function main() {
   const step = await frameCost(false);
   const whole = await frameCost(true);
   const fps = SECONDS > 0 ? await heldFps() : null;
-  const result = { userAgent: navigator.userAgent, devicePixelRatio: window.devicePixelRatio, step, whole, fps };
+  const result = {
+    userAgent: navigator.userAgent,
+    devicePixelRatio: window.devicePixelRatio,
+    step,
+    whole,
+    fps,
+  };
   window.__benchResult = result;
   document.getElementById("result")!.textContent = JSON.stringify(result, null, 2);
 }

@@ -4,7 +4,10 @@ import { installMockBridge, type MockAnswer, type MockBridge } from "../../testi
 import type { SessionPlayerProps } from "../../player/SessionPlayer";
 
 // The screens stand in as buttons for their callbacks; the player records what it is given.
-const players = vi.hoisted(() => ({ mounts: [] as SessionPlayerProps[], latest: null as SessionPlayerProps | null }));
+const players = vi.hoisted(() => ({
+  mounts: [] as SessionPlayerProps[],
+  latest: null as SessionPlayerProps | null,
+}));
 
 vi.mock("../../player/SessionPlayer", async () => {
   const { useEffect } = await import("react");
@@ -27,9 +30,15 @@ const stub = (label: string, callbacks: string[]) => (props: Record<string, () =
     ))}
   </div>
 );
-vi.mock("../../screens/soul/SoulScreen", () => ({ SoulScreen: stub("soul", ["onBack", "onOpenPss4"]) }));
-vi.mock("../../screens/onboarding/OnboardingScreen", () => ({ OnboardingScreen: stub("onboarding", ["onDone"]) }));
-vi.mock("../../screens/firstSession/FirstSessionScreen", () => ({ FirstSessionScreen: stub("first", ["onContinue"]) }));
+vi.mock("../../screens/soul/SoulScreen", () => ({
+  SoulScreen: stub("soul", ["onBack", "onOpenPss4"]),
+}));
+vi.mock("../../screens/onboarding/OnboardingScreen", () => ({
+  OnboardingScreen: stub("onboarding", ["onDone"]),
+}));
+vi.mock("../../screens/firstSession/FirstSessionScreen", () => ({
+  FirstSessionScreen: stub("first", ["onContinue"]),
+}));
 vi.mock("../../screens/mood/MoodScreen", () => ({ MoodScreen: stub("mood", ["onDone"]) }));
 vi.mock("../../screens/pss4/Pss4Screen", () => ({ Pss4Screen: stub("pss4", ["onDone"]) }));
 
@@ -46,9 +55,10 @@ afterEach(() => {
 });
 
 /** Lets the bridge's promises settle. */
-const settle = () => act(async () => {
-  for (let i = 0; i < 5; i++) await Promise.resolve();
-});
+const settle = () =>
+  act(async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+  });
 
 async function mount(answers: Record<string, MockAnswer> = {}, shell?: Record<string, MockAnswer>) {
   bridge = installMockBridge({
@@ -117,7 +127,9 @@ describe("the root's start", () => {
       isFirstOpenToday: false,
       snapshot: { score: 55 },
     });
-    expect(players.latest!.sessionId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(players.latest!.sessionId).toMatch(
+      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+    );
   });
 });
 
@@ -166,7 +178,9 @@ describe("a showing of the panel", () => {
       { claim_first_open_today: () => true },
       // The native view delivers a showing it held back right after answering the subscription.
       // (The mock's first subscription id is 1.)
-      atReply ? { "event.listen": () => (setTimeout(() => bridge.emit("panel_did_show")), 1) } : undefined,
+      atReply
+        ? { "event.listen": () => (setTimeout(() => bridge.emit("panel_did_show")), 1) }
+        : undefined,
     );
     if (!atReply) await show();
     await act(async () => new Promise((r) => setTimeout(r, 5)));
@@ -190,14 +204,17 @@ describe("completion and the screens after it", () => {
   it.each([
     ["no practice counted yet", "first", { completed: 0, total: 0 }],
     ["practices counted", "mood", { completed: 7, total: 9 }],
-  ])("with %s leads to the %s screen, logging session_completed first", async (_w, shown, stats) => {
-    await mount({ get_session_stats: () => stats });
-    await click("player completes");
-    expect(bridge.callsOf("log_event").map((c) => c.args)).toEqual([
-      { eventType: "session_completed", meta: {} },
-    ]);
-    expect(view.container.textContent).toContain(shown);
-  });
+  ])(
+    "with %s leads to the %s screen, logging session_completed first",
+    async (_w, shown, stats) => {
+      await mount({ get_session_stats: () => stats });
+      await click("player completes");
+      expect(bridge.callsOf("log_event").map((c) => c.args)).toEqual([
+        { eventType: "session_completed", meta: {} },
+      ]);
+      expect(view.container.textContent).toContain(shown);
+    },
+  );
 
   it("with every statistics call failed leads to first_session", async () => {
     await mount({ get_session_stats: () => Promise.reject("no log") });

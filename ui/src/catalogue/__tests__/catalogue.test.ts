@@ -77,9 +77,49 @@ describe("practices", () => {
   ])("%s runs %i s", (name, seconds) => expect(techniqueDurationSec(byName(name))).toBe(seconds));
 
   it.each([
-    [0, ["Box Breath", "Belly Breath", "Wind Down", "Be Kind to Yourself", "Bring Someone to Mind", "Hold Yourself", "Kind Words", "Five Senses"]],
-    [5, ["Box Breath", "Cooling Breath", "Belly Breath", "Wind Down", "Be Kind to Yourself", "Bring Someone to Mind", "Hold Yourself", "Kind Words", "Five Senses"]],
-    [15, ["Box Breath", "Cooling Breath", "Left Nostril", "Belly Breath", "Wind Down", "Be Kind to Yourself", "Let It Drift", "Bring Someone to Mind", "Hold Yourself", "Kind Words", "Five Senses"]],
+    [
+      0,
+      [
+        "Box Breath",
+        "Belly Breath",
+        "Wind Down",
+        "Be Kind to Yourself",
+        "Bring Someone to Mind",
+        "Hold Yourself",
+        "Kind Words",
+        "Five Senses",
+      ],
+    ],
+    [
+      5,
+      [
+        "Box Breath",
+        "Cooling Breath",
+        "Belly Breath",
+        "Wind Down",
+        "Be Kind to Yourself",
+        "Bring Someone to Mind",
+        "Hold Yourself",
+        "Kind Words",
+        "Five Senses",
+      ],
+    ],
+    [
+      15,
+      [
+        "Box Breath",
+        "Cooling Breath",
+        "Left Nostril",
+        "Belly Breath",
+        "Wind Down",
+        "Be Kind to Yourself",
+        "Let It Drift",
+        "Bring Someone to Mind",
+        "Hold Yourself",
+        "Kind Words",
+        "Five Senses",
+      ],
+    ],
     [40, ALL_TECHNIQUES.filter((t) => t.name !== "Soft Gaze").map((t) => t.name)],
     [80, ALL_TECHNIQUES.map((t) => t.name)],
   ])("with %i completed the open practices are, in table order, %j", (n, names) => {
@@ -111,7 +151,10 @@ describe("pickTechnique", () => {
 
 describe("locks", () => {
   it("with 0 completed locks six rows, each with its remaining count and tier", () => {
-    const locked = ALL_TECHNIQUES.filter((t) => isLocked(t, 0)).map((t) => [t.name, lockTooltip(t, 0)]);
+    const locked = ALL_TECHNIQUES.filter((t) => isLocked(t, 0)).map((t) => [
+      t.name,
+      lockTooltip(t, 0),
+    ]);
     expect(locked).toEqual([
       ["Ocean Breath", "Opens after 40 more practices · Radiance"],
       ["Cooling Breath", "Opens after 5 more practices · Glow"],

@@ -74,7 +74,9 @@ describe("closing and pausing", () => {
     await m.run(3); // the intro
     await m.run(20.5);
     await m.click(button(m, "Close"));
-    expect(m.records()).toEqual([expect.objectContaining({ completed: false, actualDurationSec: 21 })]);
+    expect(m.records()).toEqual([
+      expect.objectContaining({ completed: false, actualDurationSec: 21 }),
+    ]);
     expect(m.bridge.callsOf("set_session_active").map((c) => c.args)).toEqual([
       { active: true },
       { active: false },
@@ -91,18 +93,23 @@ describe("closing and pausing", () => {
     { frames: "run on", fps: 60 },
     // A hidden panel gets no animation frames: the timers alone end it.
     { frames: "stop", fps: 0 },
-  ])("Close during the closing sequence keeps the completed record and completes once; frames $frames", async ({ fps }) => {
-    m = await mountPlayer(vi, { isFirstOpenToday: true });
-    await begin();
-    await m.runUntil(() => m.records().length > 0);
-    await m.run(1);
-    await m.click(button(m, "Close"));
-    expect(m.bridge.callsOf("hide_panel")).toHaveLength(1);
-    if (fps) await m.run(5, fps);
-    else act(() => m.clock.advance(5000));
-    expect(m.onComplete).toHaveBeenCalledTimes(1);
-    expect(m.records()).toEqual([expect.objectContaining({ completed: true, actualDurationSec: 64 })]);
-  });
+  ])(
+    "Close during the closing sequence keeps the completed record and completes once; frames $frames",
+    async ({ fps }) => {
+      m = await mountPlayer(vi, { isFirstOpenToday: true });
+      await begin();
+      await m.runUntil(() => m.records().length > 0);
+      await m.run(1);
+      await m.click(button(m, "Close"));
+      expect(m.bridge.callsOf("hide_panel")).toHaveLength(1);
+      if (fps) await m.run(5, fps);
+      else act(() => m.clock.advance(5000));
+      expect(m.onComplete).toHaveBeenCalledTimes(1);
+      expect(m.records()).toEqual([
+        expect.objectContaining({ completed: true, actualDurationSec: 64 }),
+      ]);
+    },
+  );
 
   it("Close during the intro leaves no draft: frames run on to the end and record nothing", async () => {
     m = await mountPlayer(vi, { isFirstOpenToday: true });
@@ -186,15 +193,21 @@ describe("closing and pausing", () => {
   it.each([
     ["before Begin", false],
     ["during the practice", true],
-  ])("unmount %s leaves the scene's canvas and its blurred copy without pixels", async (_, begun) => {
-    m = await mountPlayer(vi);
-    const canvases = [canvasEl(), m.view.container.querySelector<HTMLCanvasElement>(".scene-blur canvas")!];
-    expect(canvases.map((c) => c.width * c.height > 0)).toEqual([true, true]);
-    if (begun) await begin();
-    act(() => m.view.unmount());
-    expect(canvases.map((c) => `${c.width}x${c.height}`)).toEqual(["0x0", "0x0"]);
-    m.view = { unmount() {} } as never;
-  });
+  ])(
+    "unmount %s leaves the scene's canvas and its blurred copy without pixels",
+    async (_, begun) => {
+      m = await mountPlayer(vi);
+      const canvases = [
+        canvasEl(),
+        m.view.container.querySelector<HTMLCanvasElement>(".scene-blur canvas")!,
+      ];
+      expect(canvases.map((c) => c.width * c.height > 0)).toEqual([true, true]);
+      if (begun) await begin();
+      act(() => m.view.unmount());
+      expect(canvases.map((c) => `${c.width}x${c.height}`)).toEqual(["0x0", "0x0"]);
+      m.view = { unmount() {} } as never;
+    },
+  );
 
   it("before Begin, Mute does nothing and keeps its title", async () => {
     m = await mountPlayer(vi);
@@ -213,7 +226,9 @@ describe("the overlay and the picker", () => {
 
     await m.click(button(m, "Try a different one"));
     const row = (name: string) =>
-      [...m.view.container.querySelectorAll(".picker-row")].find((r) => r.textContent!.includes(name))!;
+      [...m.view.container.querySelectorAll(".picker-row")].find((r) =>
+        r.textContent!.includes(name),
+      )!;
     // A locked row: focusable, with its tooltip, and a click changes nothing.
     const locked = row("Cooling Breath");
     expect(locked.getAttribute("aria-disabled")).toBe("true");

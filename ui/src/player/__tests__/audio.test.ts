@@ -99,7 +99,13 @@ function throttled(clock: SteppedClock): AudioClock {
 }
 
 function setup(
-  opts: { random?: number; refuse?: boolean; fail?: boolean; clock?: "throttled"; metadata?: "later" } = {},
+  opts: {
+    random?: number;
+    refuse?: boolean;
+    fail?: boolean;
+    clock?: "throttled";
+    metadata?: "later";
+  } = {},
 ) {
   const clock = new SteppedClock();
   const elements: FakeElement[] = [];
@@ -205,7 +211,10 @@ describe("the ambient track", () => {
   it("stops ramping when the engine keeps the volume as a float, 0.35 reading back as 0.3499…", async () => {
     const t = await playing();
     let stored = t.el.volume;
-    Object.defineProperty(t.el, "volume", { get: () => stored, set: (v: number) => (stored = Math.fround(v)) });
+    Object.defineProperty(t.el, "volume", {
+      get: () => stored,
+      set: (v: number) => (stored = Math.fround(v)),
+    });
     t.clock.advance(80 * 18);
     expect(t.el.volume).toBeLessThan(0.35);
     expect(t.clock.pendingTimers).toBe(0);
@@ -240,17 +249,24 @@ describe("before the element has read the track's metadata", () => {
   it.each([
     { name: "nothing", act: () => {}, starts: true },
     { name: "a pause", act: (t: Playing) => t.audio.pause(), starts: false },
-    { name: "a pause and a resume", act: (t: Playing) => (t.audio.pause(), t.audio.resume()), starts: true },
+    {
+      name: "a pause and a resume",
+      act: (t: Playing) => (t.audio.pause(), t.audio.resume()),
+      starts: true,
+    },
     { name: "Close", act: (t: Playing) => t.audio.close(), starts: false },
     { name: "unmount", act: (t: Playing) => t.audio.unmount(), starts: false },
     { name: "a hidden page", act: (t: Playing) => t.setHidden(true), starts: false },
-  ])("nothing is played yet; after $name, the metadata starts the track: $starts", async ({ act, starts }) => {
-    const t = await playing({ metadata: "later" });
-    act(t);
-    expect(t.el.plays).toBe(0);
-    t.el.loaded();
-    expect([t.el.plays, t.el.paused]).toEqual(starts ? [1, false] : [0, true]);
-  });
+  ])(
+    "nothing is played yet; after $name, the metadata starts the track: $starts",
+    async ({ act, starts }) => {
+      const t = await playing({ metadata: "later" });
+      act(t);
+      expect(t.el.plays).toBe(0);
+      t.el.loaded();
+      expect([t.el.plays, t.el.paused]).toEqual(starts ? [1, false] : [0, true]);
+    },
+  );
 
   it("a fresh element after a load error waits for its own metadata", async () => {
     const t = await playing({ metadata: "later" });
@@ -326,33 +342,39 @@ describe("the fades", () => {
   it.each([
     { name: "close", act: "close", every: 30, ticks: 7, rewound: true },
     { name: "unmount", act: "unmount", every: 50, ticks: 12, rewound: false },
-  ] as const)("$name fades to 0 in $ticks steps of $every ms, then pauses", async ({ act, every, ticks, rewound }) => {
-    const t = await playing();
-    t.clock.advance(80 * 18);
-    t.el.currentTime = 42;
-    t.audio[act]();
-    t.clock.advance(every * (ticks - 1));
-    expect(t.el.volume).toBeGreaterThan(0);
-    expect(t.el.paused).toBe(false);
-    t.clock.advance(every);
-    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, rewound ? 0 : 42]);
-    expect(t.clock.pendingTimers).toBe(0);
-  });
+  ] as const)(
+    "$name fades to 0 in $ticks steps of $every ms, then pauses",
+    async ({ act, every, ticks, rewound }) => {
+      const t = await playing();
+      t.clock.advance(80 * 18);
+      t.el.currentTime = 42;
+      t.audio[act]();
+      t.clock.advance(every * (ticks - 1));
+      expect(t.el.volume).toBeGreaterThan(0);
+      expect(t.el.paused).toBe(false);
+      t.clock.advance(every);
+      expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, rewound ? 0 : 42]);
+      expect(t.clock.pendingTimers).toBe(0);
+    },
+  );
 
   it.each([
     { act: "close", endsAt: 210, rewound: true },
     { act: "unmount", endsAt: 600, rewound: false },
-  ] as const)("$act pauses at its fade's end, $endsAt ms, when the timers come once a second", async ({ act, endsAt, rewound }) => {
-    const t = await playing({ clock: "throttled" });
-    t.clock.advance(2000);
-    t.el.currentTime = 42;
-    t.audio[act]();
-    t.clock.advance(endsAt - 1);
-    expect(t.el.paused).toBe(false);
-    t.clock.advance(1);
-    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, rewound ? 0 : 42]);
-    expect(t.clock.pendingTimers).toBe(0);
-  });
+  ] as const)(
+    "$act pauses at its fade's end, $endsAt ms, when the timers come once a second",
+    async ({ act, endsAt, rewound }) => {
+      const t = await playing({ clock: "throttled" });
+      t.clock.advance(2000);
+      t.el.currentTime = 42;
+      t.audio[act]();
+      t.clock.advance(endsAt - 1);
+      expect(t.el.paused).toBe(false);
+      t.clock.advance(1);
+      expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, rewound ? 0 : 42]);
+      expect(t.clock.pendingTimers).toBe(0);
+    },
+  );
 
   it("close stops the ramp and fades a muted track too", async () => {
     const t = await playing();
@@ -386,20 +408,32 @@ describe("letting go of an element the engine is still busy with", () => {
     { busy: "reading the metadata", metadata: "later", news: (el: FakeElement) => el.loaded() },
     { busy: "seeking", metadata: "at once", news: (el: FakeElement) => el.seekDone() },
     { busy: "reading the metadata", metadata: "later", news: (el: FakeElement) => el.fail() },
-  ] as const)("keeps the source while $busy, drops it once at the engine's news", async ({ metadata, news }) => {
-    const t = await playing({ metadata: metadata === "later" ? "later" : undefined });
-    if (metadata !== "later") t.el.seekStarted();
-    t.audio.unmount();
-    t.clock.advance(5000);
-    expect([t.el.paused, t.el.sourceDropped, t.urls.revoked]).toEqual([true, false, []]);
-    const plays = t.el.plays;
-    news(t.el);
-    expect([t.el.sourceDropped, t.el.loads, t.urls.revoked]).toEqual([true, 1, ["blob:pelune://localhost/1"]]);
-    t.el.loaded();
-    t.el.seekDone();
-    t.el.fail();
-    expect([t.el.loads, t.urls.revoked.length, t.el.plays, t.elements.length]).toEqual([1, 1, plays, 1]);
-  });
+  ] as const)(
+    "keeps the source while $busy, drops it once at the engine's news",
+    async ({ metadata, news }) => {
+      const t = await playing({ metadata: metadata === "later" ? "later" : undefined });
+      if (metadata !== "later") t.el.seekStarted();
+      t.audio.unmount();
+      t.clock.advance(5000);
+      expect([t.el.paused, t.el.sourceDropped, t.urls.revoked]).toEqual([true, false, []]);
+      const plays = t.el.plays;
+      news(t.el);
+      expect([t.el.sourceDropped, t.el.loads, t.urls.revoked]).toEqual([
+        true,
+        1,
+        ["blob:pelune://localhost/1"],
+      ]);
+      t.el.loaded();
+      t.el.seekDone();
+      t.el.fail();
+      expect([t.el.loads, t.urls.revoked.length, t.el.plays, t.elements.length]).toEqual([
+        1,
+        1,
+        plays,
+        1,
+      ]);
+    },
+  );
 
   it("waits for a seek that starts after the metadata is in", async () => {
     const t = await playing({ metadata: "later" });
@@ -450,18 +484,21 @@ describe("a track that fails to load", () => {
 });
 
 describe("before the track exists", () => {
-  it.each(["close", "unmount"] as const)("a fetch answering after %s creates no element", async (act) => {
-    const t = setup();
-    t.audio.start();
-    t.audio.pause();
-    t.audio.toggleMute();
-    t.audio[act]();
-    await t.answer();
-    t.audio.resume();
-    t.clock.advance(5000);
-    expect(t.elements).toEqual([]);
-    expect(t.urls.made).toEqual([]);
-  });
+  it.each(["close", "unmount"] as const)(
+    "a fetch answering after %s creates no element",
+    async (act) => {
+      const t = setup();
+      t.audio.start();
+      t.audio.pause();
+      t.audio.toggleMute();
+      t.audio[act]();
+      await t.answer();
+      t.audio.resume();
+      t.clock.advance(5000);
+      expect(t.elements).toEqual([]);
+      expect(t.urls.made).toEqual([]);
+    },
+  );
 
   it("close, unmount and frames need no element", () => {
     const t = setup();
@@ -502,21 +539,24 @@ describe("a hidden page", () => {
     expect(t.el.paused).toBe(true);
   });
 
-  it.each([10, 100])("leaves Close its own fade and rewind, hidden %s ms after the click", async (hiddenAt) => {
-    const t = await playing();
-    t.clock.advance(80 * 18);
-    t.el.currentTime = 42;
-    t.audio.close();
-    t.clock.advance(hiddenAt);
-    t.setHidden(true);
-    t.clock.advance(150 - hiddenAt);
-    expect(t.el.volume).toBeCloseTo(0.35 - 5 * 0.05, 12);
-    t.clock.advance(59);
-    expect(t.el.paused).toBe(false);
-    t.clock.advance(1);
-    expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, 0]);
-    expect(t.clock.pendingTimers).toBe(0);
-  });
+  it.each([10, 100])(
+    "leaves Close its own fade and rewind, hidden %s ms after the click",
+    async (hiddenAt) => {
+      const t = await playing();
+      t.clock.advance(80 * 18);
+      t.el.currentTime = 42;
+      t.audio.close();
+      t.clock.advance(hiddenAt);
+      t.setHidden(true);
+      t.clock.advance(150 - hiddenAt);
+      expect(t.el.volume).toBeCloseTo(0.35 - 5 * 0.05, 12);
+      t.clock.advance(59);
+      expect(t.el.paused).toBe(false);
+      t.clock.advance(1);
+      expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, 0]);
+      expect(t.clock.pendingTimers).toBe(0);
+    },
+  );
 
   it("starts nothing when the track arrives while hidden", async () => {
     const t = setup();

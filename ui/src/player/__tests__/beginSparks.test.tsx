@@ -2,10 +2,24 @@ import { act, render } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { SteppedClock } from "../../testing/steppedClock";
 import BeginSparks from "../BeginSparks";
-import { addSpark, type BeginSpark, spawnSpark, stepSparks, useBeginParticles } from "../beginSparks";
+import {
+  addSpark,
+  type BeginSpark,
+  spawnSpark,
+  stepSparks,
+  useBeginParticles,
+} from "../beginSparks";
 
 const spark = (over: Partial<BeginSpark> = {}): BeginSpark => ({
-  id: 0, x: 0, y: 0, vx: 2, vy: -1, size: 4, opacity: 0.5, hue: 270, ...over,
+  id: 0,
+  x: 0,
+  y: 0,
+  vx: 2,
+  vy: -1,
+  size: 4,
+  opacity: 0.5,
+  hue: 270,
+  ...over,
 });
 
 describe("a spark", () => {
@@ -16,7 +30,9 @@ describe("a spark", () => {
   ])("is born at the centre from u = $u", ({ u, vx, vy, size, opacity, hue }) => {
     const s = spawnSpark(7, () => u);
     expect(s).toMatchObject({ id: 7, x: 0, y: 0 });
-    expect([s.size, s.opacity, s.hue].map((v) => v.toFixed(9))).toEqual([size, opacity, hue].map((v) => v.toFixed(9)));
+    expect([s.size, s.opacity, s.hue].map((v) => v.toFixed(9))).toEqual(
+      [size, opacity, hue].map((v) => v.toFixed(9)),
+    );
     expect(s.vx).toBeCloseTo(vx, 12);
     expect(s.vy).toBeCloseTo(vy, 12);
   });
@@ -24,7 +40,9 @@ describe("a spark", () => {
   it("moves, slows by 0.97 and fades by 0.02 each frame; gone at 0", () => {
     const [s] = stepSparks([spark({ x: 1, y: 1 })]);
     expect(s).toMatchObject({ x: 3, y: 0, vx: 1.94, vy: -0.97, opacity: 0.48 });
-    expect(stepSparks([spark({ opacity: 0.02 }), spark({ id: 1, opacity: 0.021 })]).map((x) => x.id)).toEqual([1]);
+    expect(
+      stepSparks([spark({ opacity: 0.02 }), spark({ id: 1, opacity: 0.021 })]).map((x) => x.id),
+    ).toEqual([1]);
   });
 
   it("list keeps the 20 newest plus the new one", () => {
@@ -43,7 +61,12 @@ describe("useBeginParticles", () => {
       return <BeginSparks particles={api.particles} />;
     }
     const view = render(<Probe />);
-    return { clock, view, api: () => api, count: () => view.container.querySelectorAll(".begin-spark").length };
+    return {
+      clock,
+      view,
+      api: () => api,
+      count: () => view.container.querySelectorAll(".begin-spark").length,
+    };
   }
 
   it("spawns every 60 ms while emitting; the sparks in flight finish their fade after it stops", () => {
@@ -75,7 +98,9 @@ describe("useBeginParticles", () => {
     act(() => t.clock.frame());
     const el = t.view.container.querySelector<HTMLElement>(".begin-spark")!;
     // u = 0.5: heading left at 2.75 px a frame, 5 px wide, opacity 0.75 - 0.02
-    expect([el.style.left, el.style.top, el.style.width].map((v) => Number(parseFloat(v).toFixed(6)))).toEqual([-5.25, -2.5, 5]);
+    expect(
+      [el.style.left, el.style.top, el.style.width].map((v) => Number(parseFloat(v).toFixed(6))),
+    ).toEqual([-5.25, -2.5, 5]);
     expect(el.style.background).toContain("hsla(280, 70%, 65%, 0.73)");
     expect(el.style.boxShadow).toBe("0 0 10px hsla(280, 70%, 55%, 0.292)");
   });

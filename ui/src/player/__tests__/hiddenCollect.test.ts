@@ -9,7 +9,11 @@ import {
 
 /** A page whose visibility and timers the test moves; it notes the time of every allocation. */
 function fakePage(hidden: boolean) {
-  const state = { hidden, now: 0, allocations: [] as { at: number; bytes: number; hidden: boolean }[] };
+  const state = {
+    hidden,
+    now: 0,
+    allocations: [] as { at: number; bytes: number; hidden: boolean }[],
+  };
   const timers = new Map<number, { at: number; run: () => void }>();
   const callbacks = new Set<() => void>();
   let nextId = 1;
@@ -57,7 +61,14 @@ describe("collectWhenHidden", () => {
     {
       name: "shown again before the delay: nothing until the later hide has lasted",
       start: false,
-      steps: [["hide"], ["wait", COLLECT_DELAY_MS - 1], ["show"], ["wait", 10], ["hide"], ["wait", 60000]],
+      steps: [
+        ["hide"],
+        ["wait", COLLECT_DELAY_MS - 1],
+        ["show"],
+        ["wait", 10],
+        ["hide"],
+        ["wait", 60000],
+      ],
       nudgesAt: [2 * COLLECT_DELAY_MS + 9],
     },
     {
@@ -78,18 +89,25 @@ describe("collectWhenHidden", () => {
       steps: [["wait", 60000]],
       nudgesAt: [],
     },
-  ] as { name: string; start: boolean; steps: Step[]; nudgesAt: number[] }[])("$name", ({ start, steps, nudgesAt }) => {
-    const { page, state, advance, setHidden } = fakePage(start);
-    collectWhenHidden(page);
-    for (const step of steps) {
-      if (step[0] === "wait") advance(step[1]);
-      else setHidden(step[0] === "hide");
-    }
-    const expected = nudgesAt.flatMap((at) =>
-      Array.from({ length: NUDGE_BUFFERS }, () => ({ at, bytes: NUDGE_BUFFER_BYTES, hidden: true })),
-    );
-    expect(state.allocations).toEqual(expected);
-  });
+  ] as { name: string; start: boolean; steps: Step[]; nudgesAt: number[] }[])(
+    "$name",
+    ({ start, steps, nudgesAt }) => {
+      const { page, state, advance, setHidden } = fakePage(start);
+      collectWhenHidden(page);
+      for (const step of steps) {
+        if (step[0] === "wait") advance(step[1]);
+        else setHidden(step[0] === "hide");
+      }
+      const expected = nudgesAt.flatMap((at) =>
+        Array.from({ length: NUDGE_BUFFERS }, () => ({
+          at,
+          bytes: NUDGE_BUFFER_BYTES,
+          hidden: true,
+        })),
+      );
+      expect(state.allocations).toEqual(expected);
+    },
+  );
 
   it("stopped: the pending nudge and the listener go", () => {
     const { page, state, advance, setHidden, listeners, timers } = fakePage(false);

@@ -38,7 +38,12 @@ function fakePage(hidden: boolean) {
 
 describe("warmUpMedia", () => {
   it.each([
-    { name: "hidden all along: asked once the delay is over", start: true, steps: [], askedAt: [WARMUP_DELAY_MS] },
+    {
+      name: "hidden all along: asked once the delay is over",
+      start: true,
+      steps: [],
+      askedAt: [WARMUP_DELAY_MS],
+    },
     {
       name: "shown at the delay's end: asked at the next hide, not before",
       start: false,

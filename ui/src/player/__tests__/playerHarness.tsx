@@ -84,5 +84,4 @@ export async function mountPlayer(
   return m;
 }
 
-export const button = (m: Mounted, name: string | RegExp) =>
-  m.view.getByRole("button", { name });
+export const button = (m: Mounted, name: string | RegExp) => m.view.getByRole("button", { name });

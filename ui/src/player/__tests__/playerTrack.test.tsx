@@ -51,7 +51,10 @@ beforeEach(() => {
     "fetch",
     (url: string) =>
       new Promise((resolve) =>
-        fetches.push({ url, answer: () => resolve({ ok: true, blob: async () => new Blob(["x"]) }) }),
+        fetches.push({
+          url,
+          answer: () => resolve({ ok: true, blob: async () => new Blob(["x"]) }),
+        }),
       ),
   );
   // jsdom has no object URLs.
@@ -84,32 +87,40 @@ async function begun() {
 }
 
 describe("the player's track", () => {
-  it("is fetched once the overlay has gone, and ramps up as the practice runs", { timeout: 30_000 }, async () => {
-    const p = await begun();
-    expect(fetches.map((f) => f.url)).toHaveLength(1);
-    expect(AUDIO_TRACKS).toContain(fetches[0].url);
-    await answerFetches();
-    expect(FakeAudio.made.map((a) => [a.src, a.preload, a.loop, a.paused])).toEqual([
-      ["blob:track", "metadata", true, false],
-    ]);
-    await p.run(2);
-    expect(FakeAudio.made[0].volume).toBe(0.35);
-  });
+  it(
+    "is fetched once the overlay has gone, and ramps up as the practice runs",
+    { timeout: 30_000 },
+    async () => {
+      const p = await begun();
+      expect(fetches.map((f) => f.url)).toHaveLength(1);
+      expect(AUDIO_TRACKS).toContain(fetches[0].url);
+      await answerFetches();
+      expect(FakeAudio.made.map((a) => [a.src, a.preload, a.loop, a.paused])).toEqual([
+        ["blob:track", "metadata", true, false],
+      ]);
+      await p.run(2);
+      expect(FakeAudio.made[0].volume).toBe(0.35);
+    },
+  );
 
-  it("pauses and resumes with the practice, and comes back when unmuted after a muted pause", { timeout: 30_000 }, async () => {
-    const p = await begun();
-    await answerFetches();
-    await p.run(3.1);
-    const track = FakeAudio.made[0];
-    await p.click(button(p, "Mute"));
-    expect(track.muted).toBe(true);
-    await p.click(p.view.container.querySelector("canvas")!);
-    expect(track.paused).toBe(true);
-    await p.click(button(p, "Resume"));
-    expect(track.paused).toBe(false);
-    await p.click(button(p, "Unmute"));
-    expect([track.muted, track.paused]).toEqual([false, false]);
-  });
+  it(
+    "pauses and resumes with the practice, and comes back when unmuted after a muted pause",
+    { timeout: 30_000 },
+    async () => {
+      const p = await begun();
+      await answerFetches();
+      await p.run(3.1);
+      const track = FakeAudio.made[0];
+      await p.click(button(p, "Mute"));
+      expect(track.muted).toBe(true);
+      await p.click(p.view.container.querySelector("canvas")!);
+      expect(track.paused).toBe(true);
+      await p.click(button(p, "Resume"));
+      expect(track.paused).toBe(false);
+      await p.click(button(p, "Unmute"));
+      expect([track.muted, track.paused]).toEqual([false, false]);
+    },
+  );
 
   it("Close while the track is on its way: it never starts", { timeout: 30_000 }, async () => {
     const p = await begun();
@@ -119,20 +130,24 @@ describe("the player's track", () => {
     expect(FakeAudio.made).toEqual([]);
   });
 
-  it("Close fades it out and rewinds it; unmount lets go of its URL", { timeout: 30_000 }, async () => {
-    const p = await begun();
-    await answerFetches();
-    await p.run(2);
-    const track = FakeAudio.made[0];
-    track.currentTime = 30;
-    await p.click(button(p, "Close"));
-    act(() => p.clock.advance(300));
-    expect([track.volume, track.paused, track.currentTime]).toEqual([0, true, 0]);
-    p.cleanup();
-    m = undefined;
-    act(() => p.clock.advance(100));
-    expect(revoked).toEqual(["blob:track"]);
-  });
+  it(
+    "Close fades it out and rewinds it; unmount lets go of its URL",
+    { timeout: 30_000 },
+    async () => {
+      const p = await begun();
+      await answerFetches();
+      await p.run(2);
+      const track = FakeAudio.made[0];
+      track.currentTime = 30;
+      await p.click(button(p, "Close"));
+      act(() => p.clock.advance(300));
+      expect([track.volume, track.paused, track.currentTime]).toEqual([0, true, 0]);
+      p.cleanup();
+      m = undefined;
+      act(() => p.clock.advance(100));
+      expect(revoked).toEqual(["blob:track"]);
+    },
+  );
 
   it("falls silent when the panel hides during the practice", { timeout: 30_000 }, async () => {
     const p = await begun();

@@ -34,7 +34,12 @@ describe("wrapText", () => {
     ["fits on one line", "ab cd", 60, ["ab cd"]],
     ["breaks when the joined width reaches the limit", "ab cd", 50, ["ab", "cd"]],
     ["fills each line before breaking", "aa bb cc dd", 60, ["aa bb", "cc dd"]],
-    ["a word wider than the width stands alone", "a verylongword b", 50, ["a", "verylongword", "b"]],
+    [
+      "a word wider than the width stands alone",
+      "a verylongword b",
+      50,
+      ["a", "verylongword", "b"],
+    ],
     ["empty text is one empty line", "", 100, [""]],
   ])("%s", (_what, text, width, lines) => expect(wrapText(ctx, text, width)).toEqual(lines));
 });

@@ -18,14 +18,26 @@ const isBank = (p: { noiseOffsetX: number }) => p.noiseOffsetX - Math.floor(p.no
 function practice(name: string, seed: number) {
   vi.spyOn(Math, "random").mockImplementation(seeded(seed));
   const s = newPlayerState(W, H, 1000, false);
-  restartPractice(s, ALL_TECHNIQUES.find((t) => t.name === name)!);
+  restartPractice(
+    s,
+    ALL_TECHNIQUES.find((t) => t.name === name)!,
+  );
   s.waiting = false;
   let fewest = s.particles.length;
   const wraps = { all: 0, bank: 0 };
   while (!s.done) {
     const info = stepClocks(s, 1 / 60);
     const before = s.particles.map((p) => p.x);
-    moveParticles(s, W, H, info.dt, info.phaseType, info.phaseFraction, info.label, info.roundFraction);
+    moveParticles(
+      s,
+      W,
+      H,
+      info.dt,
+      info.phaseType,
+      info.phaseFraction,
+      info.label,
+      info.roundFraction,
+    );
     s.particles.forEach((p, i) => {
       if (Math.abs(p.x - before[i]) < W / 2) return;
       wraps.all++;
@@ -37,17 +49,23 @@ function practice(name: string, seed: number) {
 }
 
 describe("a whole practice of a drifting scene", () => {
-  it.each([1, 2, 3])("Left Nostril (seed %i): the field drifts left and comes back at the right", (seed) => {
-    const { fewest, wraps } = practice("Left Nostril", seed);
-    expect(wraps.all).toBeGreaterThan(20);
-    // Without the wrap, only a handful of the 70 are left on the canvas after a few exhales.
-    expect(fewest).toBeGreaterThanOrEqual(40);
-  });
+  it.each([1, 2, 3])(
+    "Left Nostril (seed %i): the field drifts left and comes back at the right",
+    (seed) => {
+      const { fewest, wraps } = practice("Left Nostril", seed);
+      expect(wraps.all).toBeGreaterThan(20);
+      // Without the wrap, only a handful of the 70 are left on the canvas after a few exhales.
+      expect(fewest).toBeGreaterThanOrEqual(40);
+    },
+  );
 
-  it.each([1, 2, 3])("Let It Drift (seed %i): the stream and the banks come back at the left", (seed) => {
-    const { fewest, wraps } = practice("Let It Drift", seed);
-    expect(wraps.bank).toBeGreaterThan(0);
-    expect(wraps.all - wraps.bank).toBeGreaterThan(20);
-    expect(fewest).toBeGreaterThanOrEqual(45);
-  });
+  it.each([1, 2, 3])(
+    "Let It Drift (seed %i): the stream and the banks come back at the left",
+    (seed) => {
+      const { fewest, wraps } = practice("Let It Drift", seed);
+      expect(wraps.bank).toBeGreaterThan(0);
+      expect(wraps.all - wraps.bank).toBeGreaterThan(20);
+      expect(fewest).toBeGreaterThanOrEqual(45);
+    },
+  );
 });

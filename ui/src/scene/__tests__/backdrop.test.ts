@@ -18,7 +18,12 @@ import { type FakeGradient, type Paint, recordingContext } from "./recordingCont
 const picture = (paints: Paint[]) =>
   paints.map(({ op, style, alpha, path }) => {
     const g = style as FakeGradient;
-    return { op, alpha, path, style: typeof style === "string" ? style : [g.kind, g.args, g.stops] };
+    return {
+      op,
+      alpha,
+      path,
+      style: typeof style === "string" ? style : [g.kind, g.args, g.stops],
+    };
   });
 
 describe("hslToBytes", () => {
@@ -43,7 +48,11 @@ function layerCanvases() {
   const made: { canvas: HTMLCanvasElement; paints: Paint[]; transform: () => number[] }[] = [];
   const create = () => {
     const rec = recordingContext(0, 0);
-    const canvas = { width: 0, height: 0, getContext: () => rec.asContext } as unknown as HTMLCanvasElement;
+    const canvas = {
+      width: 0,
+      height: 0,
+      getContext: () => rec.asContext,
+    } as unknown as HTMLCanvasElement;
     made.push({ canvas, paints: rec.paints, transform: () => rec.ctx.transform });
     return canvas;
   };
@@ -54,7 +63,12 @@ function layerCanvases() {
 const copyingLayer = (): BackdropLayer => ({ ...newBackdropLayer(), choice: "copy" });
 
 describe("the backdrop layer", () => {
-  const frame = (bg: Hsl, layer = copyingLayer(), create = layerCanvases().create, size = [W, H]) => {
+  const frame = (
+    bg: Hsl,
+    layer = copyingLayer(),
+    create = layerCanvases().create,
+    size = [W, H],
+  ) => {
     const rec = recordingContext(size[0], size[1]);
     drawBackdrop(rec.asContext, W, H, bg, layer, create);
     return rec.paints;
@@ -71,12 +85,19 @@ describe("the backdrop layer", () => {
     // At twice the size, the layer is twice as large and drawn at twice the scale.
     expect([made[0].canvas.width, made[0].canvas.height]).toEqual([920, 1280]);
     expect(made[0].transform()).toEqual([2, 0, 0, 2, 0, 0]);
-    expect(shown).toEqual([expect.objectContaining({ op: "drawImage", image: made[0].canvas, path: [[0, 0, W, H]] })]);
+    expect(shown).toEqual([
+      expect.objectContaining({ op: "drawImage", image: made[0].canvas, path: [[0, 0, W, H]] }),
+    ]);
   });
 
   it.each([
     { name: "the same colour", next: [230, 28, 12], size: [W, H], repainted: false },
-    { name: "a shift that moves no byte", next: [230.01, 28.01, 12.001], size: [W, H], repainted: false },
+    {
+      name: "a shift that moves no byte",
+      next: [230.01, 28.01, 12.001],
+      size: [W, H],
+      repainted: false,
+    },
     { name: "a hue one degree on", next: [231, 28, 12], size: [W, H], repainted: true },
     { name: "a lightness a point up", next: [230, 28, 13], size: [W, H], repainted: true },
     { name: "a new device size", next: [230, 28, 12], size: [920, 1280], repainted: true },
@@ -133,7 +154,11 @@ describe("the backdrop layer", () => {
 
 describe("the trial between painting and copying", () => {
   /** Frames on one canvas with a clock that each fill and each copy moves on by its cost. */
-  function run(cost: { paint: number; copy: number }, frames: number, bg: (i: number) => Hsl = () => [230, 28, 12]) {
+  function run(
+    cost: { paint: number; copy: number },
+    frames: number,
+    bg: (i: number) => Hsl = () => [230, 28, 12],
+  ) {
     const { made, create } = layerCanvases();
     const screen = recordingContext();
     const layer = newBackdropLayer();

@@ -12,7 +12,8 @@ function draw(state: PlayerState, dt = 0.05) {
 }
 
 const grad = (p: Paint) => p.style as FakeGradient;
-const streamLines = (paints: Paint[]) => paints.filter((p) => p.op === "stroke" && p.lineWidth === 1.5);
+const streamLines = (paints: Paint[]) =>
+  paints.filter((p) => p.op === "stroke" && p.lineWidth === 1.5);
 
 describe("drawScene's background", () => {
   it.each([
@@ -33,15 +34,24 @@ describe("drawScene's background", () => {
     expect(back.path).toEqual([[0, 0, W, H]]);
     expect(grad(back).kind).toBe("linear");
     expect(grad(back).args).toEqual([0, 0, 0, H]);
-    expect(grad(back).stops).toEqual([[0, linear[0]], [0.5, linear[1]], [1, linear[2]]]);
+    expect(grad(back).stops).toEqual([
+      [0, linear[0]],
+      [0.5, linear[1]],
+      [1, linear[2]],
+    ]);
     expect(light.path).toEqual([[0, 0, W, H]]);
     expect(grad(light).args).toEqual([W / 2, 0.35 * H, 0, W / 2, 0.35 * H, H / 2]);
-    expect(grad(light).stops).toEqual([[0, glow[0]], [0.6, glow[1]], [1, glow[2]]]);
+    expect(grad(light).stops).toEqual([
+      [0, glow[0]],
+      [0.6, glow[1]],
+      [1, glow[2]],
+    ]);
   });
 });
 
 describe("drawScene's particles", () => {
-  const bodyOf = (paints: Paint[]) => paints.filter((p) => p.op === "fill" && grad(p).kind === "radial");
+  const bodyOf = (paints: Paint[]) =>
+    paints.filter((p) => p.op === "fill" && grad(p).kind === "radial");
 
   it("paints a halo square and a lit body disc per particle", () => {
     const p = particle({ x: 100, y: 200, size: 2, opacity: 0.4, noiseOffsetX: 25 });
@@ -51,7 +61,10 @@ describe("drawScene's particles", () => {
     expect(halo.op).toBe("fillRect");
     expect(halo.path).toEqual([[90, 190, 20, 20]]);
     expect(grad(halo).args).toEqual([100, 200, 1, 100, 200, 10]);
-    expect(grad(halo).stops).toEqual([[0, "hsla(225, 78%, 62%, 0.075)"], [1, "hsla(225, 78%, 62%, 0)"]]);
+    expect(grad(halo).stops).toEqual([
+      [0, "hsla(225, 78%, 62%, 0.075)"],
+      [1, "hsla(225, 78%, 62%, 0)"],
+    ]);
     expect(body.path).toEqual([[100, 200, 2]]);
     expect(grad(body).args).toEqual([99.4, 199.4, 0.2, 100, 200, 2]);
     expect(grad(body).stops).toEqual([
@@ -67,7 +80,14 @@ describe("drawScene's particles", () => {
     { name: "Cooling Breath, 15 points brighter", boost: 0.15, bg: [230, 28, 12] as Hsl, l: 77 },
     { name: "Kind Words, 5 points brighter", boost: 0.05, bg: [230, 28, 12] as Hsl, l: 67 },
     { name: "the boost is capped at 85", boost: 0.15, bg: [230, 28, 25] as Hsl, l: 85 },
-    { name: "saturation capped at 90, alpha at 0.75", boost: undefined, bg: [230, 60, 12] as Hsl, l: 62, s: 90, op: 0.9 },
+    {
+      name: "saturation capped at 90, alpha at 0.75",
+      boost: undefined,
+      bg: [230, 60, 12] as Hsl,
+      l: 62,
+      s: 90,
+      op: 0.9,
+    },
   ])("lightness and caps: $name", ({ boost, bg, l, s = 78, op = 0.4 }) => {
     const state = playerState({ technique: technique("converge", boost), bgColor: bg });
     state.particles = [particle({ opacity: op, noiseOffsetX: 10 })];
@@ -87,7 +107,9 @@ describe("drawScene's river", () => {
   it("draws six stream lines across the canvas after the intro, also while paused", () => {
     for (const paused of [false, true]) {
       const lines = streamLines(draw(river({ paused })).paints);
-      expect(lines.map((l) => l.path[0])).toEqual([0, 1, 2, 3, 4, 5].map((j) => [-10, 280 + 16 * j]));
+      expect(lines.map((l) => l.path[0])).toEqual(
+        [0, 1, 2, 3, 4, 5].map((j) => [-10, 280 + 16 * j]),
+      );
       expect(lines.map((l) => l.style)).toEqual(
         [0.06, 0.06, 0.09, 0.09, 0.06, 0.06].map((a) => `hsla(210, 45%, 32%, ${a})`),
       );
@@ -98,7 +120,9 @@ describe("drawScene's river", () => {
       const t = 1;
       const x = 115;
       expect(lines[1].path.find(([px]) => px === x)![1]).toBeCloseTo(
-        296 + 6 * Math.sin(2.5 * Math.PI * 0.25 + 0.7 * t + 0.8) + 3 * Math.sin(Math.PI + 0.4 * t + 1.2),
+        296 +
+          6 * Math.sin(2.5 * Math.PI * 0.25 + 0.7 * t + 0.8) +
+          3 * Math.sin(Math.PI + 0.4 * t + 1.2),
         10,
       );
     }
@@ -115,7 +139,12 @@ describe("drawScene's river", () => {
 
   it.each([
     { k: 0, x: 0.35 * W, opacity: 0.5 - 0.5 * 0.15, y: 300 },
-    { k: 1, x: 100 + (0.35 * W - 100) * 0.025, opacity: 0.5 + 0.3 * 0.1, y: H / 2 + 5 * Math.sin(2.2) },
+    {
+      k: 1,
+      x: 100 + (0.35 * W - 100) * 0.025,
+      opacity: 0.5 + 0.3 * 0.1,
+      y: H / 2 + 5 * Math.sin(2.2),
+    },
     { k: 2, x: 100 + 18 * 0.05, opacity: 0.5 + 0.25 * 0.05, y: H / 2 + 5 * Math.sin(2.2) },
     { k: 3, x: 100 + 25 * 0.05, opacity: 0.5 - 0.5 * 0.075, y: H / 2 + 5 * Math.sin(2.2) },
     { k: 4, x: 100, opacity: 0.5 - 0.5 * 0.15, y: 300 },
@@ -139,7 +168,11 @@ describe("drawScene's river", () => {
     ]);
     expect(leaf[0].alpha).toBeCloseTo(expectedOpacity, 12);
     expect(leaf[0].origin).toEqual([200.9, state.leafY]);
-    expect(leaf[0].path).toEqual([[-7, 0], [7, 0], [-7, 0]]);
+    expect(leaf[0].path).toEqual([
+      [-7, 0],
+      [7, 0],
+      [-7, 0],
+    ]);
     expect(ctx.globalAlpha).toBe(1);
     // The particles come after the leaf, unaffected by its alpha.
     expect(paints.at(-1)!.alpha).toBe(1);
@@ -152,7 +185,13 @@ describe("drawScene's river", () => {
 
   it("keeps flowing and drifting the leaf while paused, with the particles standing still", () => {
     const p = particle({ x: 50, y: 50 });
-    const state = river({ paused: true, promptIndex: 2, leafX: 200, leafOpacity: 0.7, particles: [p] });
+    const state = river({
+      paused: true,
+      promptIndex: 2,
+      leafX: 200,
+      leafOpacity: 0.7,
+      particles: [p],
+    });
     const first = streamLines(draw(state).paints)[0].path;
     state.time += 0.5;
     const second = streamLines(draw(state).paints)[0].path;
@@ -165,7 +204,9 @@ describe("drawScene's river", () => {
 describe("drawScene's orbit orb", () => {
   const orb = (over: Partial<PlayerState>) => {
     const paints = draw(playerState({ technique: technique("orbit"), ...over })).paints.slice(2);
-    return paints.filter((p) => p.path.length === 1 && p.path[0].length === 3 || p.op === "fillRect");
+    return paints.filter(
+      (p) => (p.path.length === 1 && p.path[0].length === 3) || p.op === "fillRect",
+    );
   };
 
   it("pulses its core between 19.75 and 21.25 px", () => {

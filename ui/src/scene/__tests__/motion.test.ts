@@ -64,54 +64,326 @@ interface ForceCase {
 
 const cases: ForceCase[] = [
   // converge
-  { name: "converge inhale pulls in, stronger near the centre", fn: motionConverge, p: RIGHT, f: { phaseType: "inhale", q: 1 }, fx: -u100 * (1 + 50 / 120.1), fy: 0 },
-  { name: "converge at the very centre has no direction", fn: motionConverge, p: { x: W / 2, y: H / 2 }, f: { phaseType: "inhale", q: 1 }, fx: 0, fy: 0 },
-  { name: "converge hold: a gentle pull, damped to 0.3", fn: motionConverge, p: RIGHT, n: [0.4, -0.2], fx: (0.4 - 0.1 * u100) * 0.3, fy: -0.2 * 0.3, opacity: 0.5 + (0.6 - 0.5) * 0.1 },
-  { name: "converge exhale pushes out and lifts", fn: motionConverge, p: BELOW, f: { phaseType: "exhale", q: 0.5 }, fx: 0, fy: u100 * 0.5 * (1 + 30 / 130.1) - 0.075, opacity: 0.5 + (0.4 - 0.5) * 0.1 },
+  {
+    name: "converge inhale pulls in, stronger near the centre",
+    fn: motionConverge,
+    p: RIGHT,
+    f: { phaseType: "inhale", q: 1 },
+    fx: -u100 * (1 + 50 / 120.1),
+    fy: 0,
+  },
+  {
+    name: "converge at the very centre has no direction",
+    fn: motionConverge,
+    p: { x: W / 2, y: H / 2 },
+    f: { phaseType: "inhale", q: 1 },
+    fx: 0,
+    fy: 0,
+  },
+  {
+    name: "converge hold: a gentle pull, damped to 0.3",
+    fn: motionConverge,
+    p: RIGHT,
+    n: [0.4, -0.2],
+    fx: (0.4 - 0.1 * u100) * 0.3,
+    fy: -0.2 * 0.3,
+    opacity: 0.5 + (0.6 - 0.5) * 0.1,
+  },
+  {
+    name: "converge exhale pushes out and lifts",
+    fn: motionConverge,
+    p: BELOW,
+    f: { phaseType: "exhale", q: 0.5 },
+    fx: 0,
+    fy: u100 * 0.5 * (1 + 30 / 130.1) - 0.075,
+    opacity: 0.5 + (0.4 - 0.5) * 0.1,
+  },
   // wave: at x = W / 4 the travelling sine is at its crest when t = 0
-  { name: "wave inhale gathers to the middle height", fn: motionWave, p: { x: W / 4, y: H / 2 - 100 }, f: { phaseType: "inhale", q: 0.5 }, fx: 0, fy: 0.6 + 100 * 0.005 * 1.5 },
-  { name: "wave exhale returns home", fn: motionWave, p: { x: W / 4, y: 300, homeY: 400 }, f: { phaseType: "exhale" }, fx: 0.3, fy: 0.6 + 100 * 0.003 },
-  { name: "wave hold damps to 0.3", fn: motionWave, p: { x: W / 4, y: 300 }, n: [0.2, 0], fx: 0.1 * 0.3, fy: 0.6 * 0.3, opacity: 0.5 },
+  {
+    name: "wave inhale gathers to the middle height",
+    fn: motionWave,
+    p: { x: W / 4, y: H / 2 - 100 },
+    f: { phaseType: "inhale", q: 0.5 },
+    fx: 0,
+    fy: 0.6 + 100 * 0.005 * 1.5,
+  },
+  {
+    name: "wave exhale returns home",
+    fn: motionWave,
+    p: { x: W / 4, y: 300, homeY: 400 },
+    f: { phaseType: "exhale" },
+    fx: 0.3,
+    fy: 0.6 + 100 * 0.003,
+  },
+  {
+    name: "wave hold damps to 0.3",
+    fn: motionWave,
+    p: { x: W / 4, y: 300 },
+    n: [0.2, 0],
+    fx: 0.1 * 0.3,
+    fy: 0.6 * 0.3,
+    opacity: 0.5,
+  },
   // snowfall
-  { name: "snowfall inhale falls faster", fn: motionSnowfall, p: { x: 100, y: 100 }, f: { phaseType: "inhale", q: 1 }, n: [0.5, 0.9], fx: 0.2, fy: 0.5 },
-  { name: "snowfall exhale slows and gathers sideways", fn: motionSnowfall, p: { x: W / 2 - 100, y: 100 }, f: { phaseType: "exhale" }, fx: 0.2, fy: 0.2 },
-  { name: "snowfall hold damps only the fall", fn: motionSnowfall, p: { x: 100, y: 100 }, n: [0.5, 0], fx: 0.2, fy: 0.09 },
+  {
+    name: "snowfall inhale falls faster",
+    fn: motionSnowfall,
+    p: { x: 100, y: 100 },
+    f: { phaseType: "inhale", q: 1 },
+    n: [0.5, 0.9],
+    fx: 0.2,
+    fy: 0.5,
+  },
+  {
+    name: "snowfall exhale slows and gathers sideways",
+    fn: motionSnowfall,
+    p: { x: W / 2 - 100, y: 100 },
+    f: { phaseType: "exhale" },
+    fx: 0.2,
+    fy: 0.2,
+  },
+  {
+    name: "snowfall hold damps only the fall",
+    fn: motionSnowfall,
+    p: { x: 100, y: 100 },
+    n: [0.5, 0],
+    fx: 0.2,
+    fy: 0.09,
+  },
   // alternate
-  { name: "alternate inhale left: a left particle goes 50 px left of the centre", fn: motionAlternate, p: { x: 130, y: H / 2 - 100, side: -1 }, f: { phaseType: "inhale", label: "inhale left" }, fx: 0.5, fy: 0.5, opacity: 0.5 + (0.6 - 0.5) * 0.1 },
-  { name: "alternate inhale left: a right particle rests and dims", fn: motionAlternate, p: { x: 330, y: 100, side: 1 }, f: { phaseType: "inhale", label: "inhale left" }, n: [0.5, 0.5], fx: 0.05, fy: 0.05, opacity: 0.5 + (0.25 - 0.5) * 0.1 },
-  { name: "alternate inhale right: a right particle goes 50 px right", fn: motionAlternate, p: { x: 330, y: H / 2, side: 1 }, f: { phaseType: "inhale", label: "inhale right", q: 1 }, fx: (280 - 330) * 0.02, fy: 0 },
-  { name: "alternate exhale right: the right half spreads", fn: motionAlternate, p: { ...RIGHT, side: 1 }, f: { phaseType: "exhale", label: "exhale right", q: 1 }, fx: 0.6 * u100, fy: 0 },
-  { name: "alternate exhale right: the left half rests", fn: motionAlternate, p: { x: 130, y: H / 2, side: -1 }, f: { phaseType: "exhale", label: "exhale right", q: 1 }, n: [1, 0], fx: 0.1, fy: 0, opacity: 0.475 },
+  {
+    name: "alternate inhale left: a left particle goes 50 px left of the centre",
+    fn: motionAlternate,
+    p: { x: 130, y: H / 2 - 100, side: -1 },
+    f: { phaseType: "inhale", label: "inhale left" },
+    fx: 0.5,
+    fy: 0.5,
+    opacity: 0.5 + (0.6 - 0.5) * 0.1,
+  },
+  {
+    name: "alternate inhale left: a right particle rests and dims",
+    fn: motionAlternate,
+    p: { x: 330, y: 100, side: 1 },
+    f: { phaseType: "inhale", label: "inhale left" },
+    n: [0.5, 0.5],
+    fx: 0.05,
+    fy: 0.05,
+    opacity: 0.5 + (0.25 - 0.5) * 0.1,
+  },
+  {
+    name: "alternate inhale right: a right particle goes 50 px right",
+    fn: motionAlternate,
+    p: { x: 330, y: H / 2, side: 1 },
+    f: { phaseType: "inhale", label: "inhale right", q: 1 },
+    fx: (280 - 330) * 0.02,
+    fy: 0,
+  },
+  {
+    name: "alternate exhale right: the right half spreads",
+    fn: motionAlternate,
+    p: { ...RIGHT, side: 1 },
+    f: { phaseType: "exhale", label: "exhale right", q: 1 },
+    fx: 0.6 * u100,
+    fy: 0,
+  },
+  {
+    name: "alternate exhale right: the left half rests",
+    fn: motionAlternate,
+    p: { x: 130, y: H / 2, side: -1 },
+    f: { phaseType: "exhale", label: "exhale right", q: 1 },
+    n: [1, 0],
+    fx: 0.1,
+    fy: 0,
+    opacity: 0.475,
+  },
   // lunar
-  { name: "lunar inhale drifts left and in", fn: motionLunar, p: BELOW, f: { phaseType: "inhale", q: 1 }, fx: -0.15, fy: -u100 * 0.3 },
-  { name: "lunar exhale drifts left faster and up", fn: motionLunar, p: RIGHT, f: { phaseType: "exhale", q: 1 }, fx: -0.35, fy: -0.05 },
-  { name: "lunar hold damps to 0.2", fn: motionLunar, p: RIGHT, fx: -0.03, fy: 0, opacity: 0.5 + (0.4 - 0.5) * 0.1 },
+  {
+    name: "lunar inhale drifts left and in",
+    fn: motionLunar,
+    p: BELOW,
+    f: { phaseType: "inhale", q: 1 },
+    fx: -0.15,
+    fy: -u100 * 0.3,
+  },
+  {
+    name: "lunar exhale drifts left faster and up",
+    fn: motionLunar,
+    p: RIGHT,
+    f: { phaseType: "exhale", q: 1 },
+    fx: -0.35,
+    fy: -0.05,
+  },
+  {
+    name: "lunar hold damps to 0.2",
+    fn: motionLunar,
+    p: RIGHT,
+    fx: -0.03,
+    fy: 0,
+    opacity: 0.5 + (0.4 - 0.5) * 0.1,
+  },
   // belly
-  { name: "belly inhale rises and widens", fn: motionBelly, p: RIGHT, f: { phaseType: "inhale", q: 1 }, fx: 0.3, fy: -0.6 },
-  { name: "belly exhale sinks and narrows", fn: motionBelly, p: RIGHT, f: { phaseType: "exhale", q: 1 }, fx: -0.2, fy: 0.39 },
-  { name: "belly hold returns to the middle height", fn: motionBelly, p: { x: 100, y: H / 2 - 100 }, fx: 0, fy: 0.3 },
+  {
+    name: "belly inhale rises and widens",
+    fn: motionBelly,
+    p: RIGHT,
+    f: { phaseType: "inhale", q: 1 },
+    fx: 0.3,
+    fy: -0.6,
+  },
+  {
+    name: "belly exhale sinks and narrows",
+    fn: motionBelly,
+    p: RIGHT,
+    f: { phaseType: "exhale", q: 1 },
+    fx: -0.2,
+    fy: 0.39,
+  },
+  {
+    name: "belly hold returns to the middle height",
+    fn: motionBelly,
+    p: { x: 100, y: H / 2 - 100 },
+    fx: 0,
+    fy: 0.3,
+  },
   // sedation, halfway through the practice
-  { name: "sedation inhale slows with the rounds", fn: motionSedation, p: RIGHT, f: { phaseType: "inhale", q: 1, r: 0.5 }, fx: -u100 * 0.6 * 0.7 * (1 + 40 / 125.1), fy: 0, opacity: 0.5 + (0.65 * 0.85 - 0.5) * 0.1 },
-  { name: "sedation hold damps to 0.2", fn: motionSedation, p: RIGHT, f: { r: 0.5 }, n: [1, -1], fx: 0.5 * 0.7 * 0.2, fy: -0.5 * 0.7 * 0.2, opacity: 0.5 + (0.55 * 0.85 - 0.5) * 0.075 },
-  { name: "sedation exhale pushes out", fn: motionSedation, p: RIGHT, f: { phaseType: "exhale", q: 0, r: 0 }, fx: u100 * 0.15 * (1 + 20 / 130.1), fy: 0 },
+  {
+    name: "sedation inhale slows with the rounds",
+    fn: motionSedation,
+    p: RIGHT,
+    f: { phaseType: "inhale", q: 1, r: 0.5 },
+    fx: -u100 * 0.6 * 0.7 * (1 + 40 / 125.1),
+    fy: 0,
+    opacity: 0.5 + (0.65 * 0.85 - 0.5) * 0.1,
+  },
+  {
+    name: "sedation hold damps to 0.2",
+    fn: motionSedation,
+    p: RIGHT,
+    f: { r: 0.5 },
+    n: [1, -1],
+    fx: 0.5 * 0.7 * 0.2,
+    fy: -0.5 * 0.7 * 0.2,
+    opacity: 0.5 + (0.55 * 0.85 - 0.5) * 0.075,
+  },
+  {
+    name: "sedation exhale pushes out",
+    fn: motionSedation,
+    p: RIGHT,
+    f: { phaseType: "exhale", q: 0, r: 0 },
+    fx: u100 * 0.15 * (1 + 20 / 130.1),
+    fy: 0,
+  },
   // river: noiseOffsetX's fraction below 0.6 flows in the stream
-  { name: "river stream flows right, pulled to the centre line", fn: motionRiver, p: { x: 0, y: H / 2 + 20, noiseOffsetX: 3.5 }, fx: 0.5, fy: -0.16 },
-  { name: "river bank drifts slowly, away from the stream", fn: motionRiver, p: { x: 0, y: H / 2 + 10, noiseOffsetX: 3.7 }, fx: 0.05, fy: 0.1 },
-  { name: "river bank far from the stream is not pushed", fn: motionRiver, p: { x: 0, y: H / 2 - 60, noiseOffsetX: 3.7 }, fx: 0.05, fy: 0 },
+  {
+    name: "river stream flows right, pulled to the centre line",
+    fn: motionRiver,
+    p: { x: 0, y: H / 2 + 20, noiseOffsetX: 3.5 },
+    fx: 0.5,
+    fy: -0.16,
+  },
+  {
+    name: "river bank drifts slowly, away from the stream",
+    fn: motionRiver,
+    p: { x: 0, y: H / 2 + 10, noiseOffsetX: 3.7 },
+    fx: 0.05,
+    fy: 0.1,
+  },
+  {
+    name: "river bank far from the stream is not pushed",
+    fn: motionRiver,
+    p: { x: 0, y: H / 2 - 60, noiseOffsetX: 3.7 },
+    fx: 0.05,
+    fy: 0,
+  },
   // warm pulse at the top of its pulse pulls in, at its bottom pushes out
-  { name: "warm pulse at its top pulls in", fn: motionWarmPulse, p: RIGHT, f: { t: Math.PI / 0.8 }, fx: -u100 * 0.15 * (1 + 20 / 130.1), fy: 0, opacity: 0.5 + (0.6 - 0.5) * 0.075 },
-  { name: "warm pulse at its bottom pushes out", fn: motionWarmPulse, p: RIGHT, f: { t: (3 * Math.PI) / 0.8 }, fx: u100 * 0.15 * (1 + 20 / 130.1), fy: 0 },
+  {
+    name: "warm pulse at its top pulls in",
+    fn: motionWarmPulse,
+    p: RIGHT,
+    f: { t: Math.PI / 0.8 },
+    fx: -u100 * 0.15 * (1 + 20 / 130.1),
+    fy: 0,
+    opacity: 0.5 + (0.6 - 0.5) * 0.075,
+  },
+  {
+    name: "warm pulse at its bottom pushes out",
+    fn: motionWarmPulse,
+    p: RIGHT,
+    f: { t: (3 * Math.PI) / 0.8 },
+    fx: u100 * 0.15 * (1 + 20 / 130.1),
+    fy: 0,
+  },
   // orbit: clockwise on screen (down on the right), inward beyond 80 px, outward within it
-  { name: "orbit beyond 80 px turns and pulls in", fn: motionOrbit, p: RIGHT, fx: u100 * (80 - 100.1) * 0.002, fy: 0.15 / 2.001 },
-  { name: "orbit within 80 px turns and pushes out", fn: motionOrbit, p: { x: W / 2 - 40, y: H / 2 }, fx: -(40 / 40.1) * (80 - 40.1) * 0.002, fy: -0.15 / 1.401 },
+  {
+    name: "orbit beyond 80 px turns and pulls in",
+    fn: motionOrbit,
+    p: RIGHT,
+    fx: u100 * (80 - 100.1) * 0.002,
+    fy: 0.15 / 2.001,
+  },
+  {
+    name: "orbit within 80 px turns and pushes out",
+    fn: motionOrbit,
+    p: { x: W / 2 - 40, y: H / 2 },
+    fx: -(40 / 40.1) * (80 - 40.1) * 0.002,
+    fy: -0.15 / 1.401,
+  },
   // sensory, by prompt
-  { name: "sensory touch gathers to the centre", fn: motionSensory, p: { x: W / 2 + 100, y: H / 2 + 100 }, f: { k: 1 }, fx: -0.3, fy: -0.3, opacity: 0.5 + (0.55 - 0.5) * 0.1 },
-  { name: "sensory hear sways", fn: motionSensory, p: { x: 100, y: 0 }, f: { k: 2, t: Math.PI / 3 }, fx: 0.3, fy: 0 },
-  { name: "sensory smell rises", fn: motionSensory, p: { x: 100, y: 100 }, f: { k: 3 }, fx: 0, fy: -0.2, opacity: 0.5 + (0.35 - 0.5) * 0.1 },
-  { name: "sensory taste gathers harder", fn: motionSensory, p: RIGHT, f: { k: 4 }, fx: -0.5, fy: 0, opacity: 0.5 + (0.3 - 0.5) * 0.1 },
-  { name: "sensory past the fifth prompt: noise alone", fn: motionSensory, p: RIGHT, f: { k: 7 }, n: [0.5, -0.5], fx: 0.15, fy: -0.15, opacity: 0.5 },
+  {
+    name: "sensory touch gathers to the centre",
+    fn: motionSensory,
+    p: { x: W / 2 + 100, y: H / 2 + 100 },
+    f: { k: 1 },
+    fx: -0.3,
+    fy: -0.3,
+    opacity: 0.5 + (0.55 - 0.5) * 0.1,
+  },
+  {
+    name: "sensory hear sways",
+    fn: motionSensory,
+    p: { x: 100, y: 0 },
+    f: { k: 2, t: Math.PI / 3 },
+    fx: 0.3,
+    fy: 0,
+  },
+  {
+    name: "sensory smell rises",
+    fn: motionSensory,
+    p: { x: 100, y: 100 },
+    f: { k: 3 },
+    fx: 0,
+    fy: -0.2,
+    opacity: 0.5 + (0.35 - 0.5) * 0.1,
+  },
+  {
+    name: "sensory taste gathers harder",
+    fn: motionSensory,
+    p: RIGHT,
+    f: { k: 4 },
+    fx: -0.5,
+    fy: 0,
+    opacity: 0.5 + (0.3 - 0.5) * 0.1,
+  },
+  {
+    name: "sensory past the fifth prompt: noise alone",
+    fn: motionSensory,
+    p: RIGHT,
+    f: { k: 7 },
+    n: [0.5, -0.5],
+    fx: 0.15,
+    fy: -0.15,
+    opacity: 0.5,
+  },
   // ambient
-  { name: "ambient: the noise drift alone", fn: motionAmbient, p: RIGHT, f: { phaseType: "inhale", q: 1 }, n: [0.5, -0.5], fx: 0.2, fy: -0.2 },
+  {
+    name: "ambient: the noise drift alone",
+    fn: motionAmbient,
+    p: RIGHT,
+    f: { phaseType: "inhale", q: 1 },
+    n: [0.5, -0.5],
+    fx: 0.2,
+    fy: -0.2,
+  },
 ];
 
 describe("the motion functions' forces", () => {
@@ -140,15 +412,71 @@ describe("the motion functions' forces", () => {
   });
 
   const reentries = [
-    { name: "snowfall below H + 20 comes back at the top", fn: motionSnowfall, f: {}, p: { x: 50, y: H + 21 }, x: 0.25 * W, y: -10 },
-    { name: "snowfall at H + 20 stays", fn: motionSnowfall, f: {}, p: { x: 50, y: H + 20 }, x: 50, y: H + 20 },
-    { name: "lunar left of -20 comes back at the right", fn: motionLunar, f: {}, p: { x: -21, y: 100 }, x: W + 10, y: 100 },
+    {
+      name: "snowfall below H + 20 comes back at the top",
+      fn: motionSnowfall,
+      f: {},
+      p: { x: 50, y: H + 21 },
+      x: 0.25 * W,
+      y: -10,
+    },
+    {
+      name: "snowfall at H + 20 stays",
+      fn: motionSnowfall,
+      f: {},
+      p: { x: 50, y: H + 20 },
+      x: 50,
+      y: H + 20,
+    },
+    {
+      name: "lunar left of -20 comes back at the right",
+      fn: motionLunar,
+      f: {},
+      p: { x: -21, y: 100 },
+      x: W + 10,
+      y: 100,
+    },
     { name: "lunar at -20 stays", fn: motionLunar, f: {}, p: { x: -20, y: 100 }, x: -20, y: 100 },
-    { name: "river stream past W + 20 comes back in the band", fn: motionRiver, f: {}, p: { x: W + 21, y: 50, noiseOffsetX: 0.1 }, x: -15, y: H / 2 - 16 },
-    { name: "river bank past W + 20 comes back at -20", fn: motionRiver, f: {}, p: { x: W + 21, y: 50, noiseOffsetX: 0.9 }, x: -20, y: 50 },
-    { name: "river bank at W + 20 stays", fn: motionRiver, f: {}, p: { x: W + 20, y: 50, noiseOffsetX: 0.9 }, x: W + 20, y: 50 },
-    { name: "sensory smell above -20 comes back at the bottom", fn: motionSensory, f: { k: 3 }, p: { x: 50, y: -21 }, x: 50, y: H + 10 },
-    { name: "sensory hear above -20 stays", fn: motionSensory, f: { k: 2 }, p: { x: 50, y: -21 }, x: 50, y: -21 },
+    {
+      name: "river stream past W + 20 comes back in the band",
+      fn: motionRiver,
+      f: {},
+      p: { x: W + 21, y: 50, noiseOffsetX: 0.1 },
+      x: -15,
+      y: H / 2 - 16,
+    },
+    {
+      name: "river bank past W + 20 comes back at -20",
+      fn: motionRiver,
+      f: {},
+      p: { x: W + 21, y: 50, noiseOffsetX: 0.9 },
+      x: -20,
+      y: 50,
+    },
+    {
+      name: "river bank at W + 20 stays",
+      fn: motionRiver,
+      f: {},
+      p: { x: W + 20, y: 50, noiseOffsetX: 0.9 },
+      x: W + 20,
+      y: 50,
+    },
+    {
+      name: "sensory smell above -20 comes back at the bottom",
+      fn: motionSensory,
+      f: { k: 3 },
+      p: { x: 50, y: -21 },
+      x: 50,
+      y: H + 10,
+    },
+    {
+      name: "sensory hear above -20 stays",
+      fn: motionSensory,
+      f: { k: 2 },
+      p: { x: 50, y: -21 },
+      x: 50,
+      y: -21,
+    },
   ];
   it.each(reentries)("$name", ({ fn, f, p, x, y }) => {
     const part = particle(p);
@@ -192,7 +520,12 @@ describe("moveParticles", () => {
   it("damps per frame, scales the force by the time step and then moves", () => {
     // Before the intro ends every practice drifts on 0.3 of the noise: here 0.3 × 0.5 × 0.8.
     const p = particle({ x: 100, y: 100, vx: 1, vy: -1, opacity: 0.75 });
-    const state = playerState({ introDone: false, technique: technique("orbit"), noise: () => 0.5, particles: [p] });
+    const state = playerState({
+      introDone: false,
+      technique: technique("orbit"),
+      noise: () => 0.5,
+      particles: [p],
+    });
     step(state, "inhale", 1);
     expect(p.vx).toBeCloseTo(0.92 + 0.12 * 0.05 * 8, 12);
     expect(p.vy).toBeCloseTo(-0.92 + 0.12 * 0.05 * 8, 12);
@@ -220,7 +553,11 @@ describe("moveParticles", () => {
       particles[0].x = W / 2; // the very centre
       particles[0].y = H / 2;
       particles[1].vx = 40; // an already fast one
-      const state = playerState({ technique: technique(motion), noise: makeNoise2D(random), particles });
+      const state = playerState({
+        technique: technique(motion),
+        noise: makeNoise2D(random),
+        particles,
+      });
       for (let i = 0; i < 200; i++) {
         const before = particles.map((p) => [p.x, p.y]);
         const phase: PhaseType = (["inhale", "hold", "exhale"] as const)[Math.floor(i / 20) % 3];
@@ -268,7 +605,12 @@ describe("moveParticles", () => {
   it("hands the motion the label, the round fraction and the prompt index", () => {
     const leftP = particle({ x: 100, y: 100, side: -1 });
     const rightP = particle({ x: 360, y: 100, side: 1 });
-    step(playerState({ technique: technique("alternate"), particles: [leftP, rightP] }), "inhale", 0, "inhale left");
+    step(
+      playerState({ technique: technique("alternate"), particles: [leftP, rightP] }),
+      "inhale",
+      0,
+      "inhale left",
+    );
     expect(leftP.vx).toBeGreaterThan(0);
     expect(rightP.vx).toBe(0);
     expect(leftP.opacity).toBeGreaterThan(rightP.opacity);
@@ -293,8 +635,20 @@ describe("the closing sequence", () => {
 
   it.each([
     // burst: outward from the centre and upward, strongest at its start
-    { s: 0, vx: u100 * 2.5 * 0.4, vy: -0.3 * 0.4, opacity: 0.5 + (0.95 - 0.5) * 0.25, size: 2 + (3.6 - 2) * 0.2 },
-    { s: 0.6, vx: u100 * 1.25 * 0.4, vy: -0.15 * 0.4, opacity: 0.5 + (0.825 - 0.5) * 0.25, size: 2 + (3.1 - 2) * 0.2 },
+    {
+      s: 0,
+      vx: u100 * 2.5 * 0.4,
+      vy: -0.3 * 0.4,
+      opacity: 0.5 + (0.95 - 0.5) * 0.25,
+      size: 2 + (3.6 - 2) * 0.2,
+    },
+    {
+      s: 0.6,
+      vx: u100 * 1.25 * 0.4,
+      vy: -0.15 * 0.4,
+      opacity: 0.5 + (0.825 - 0.5) * 0.25,
+      size: 2 + (3.1 - 2) * 0.2,
+    },
     // swirl: clockwise on screen, so down on the right of the centre, fading to nothing at 3.5 s
     { s: 1.2, vx: 0, vy: 0.3 * 0.4, opacity: 0.5, size: 2 },
     { s: 2.35, vx: 0, vy: 0.15 * 0.4, opacity: 0.5 + (0.425 - 0.5) * 0.075, size: 2 },

@@ -19,7 +19,11 @@ describe("makeNoise2D", () => {
         const y = j * 0.025 - 7;
         const v = noise(x, y);
         largest = Math.max(largest, Math.abs(v));
-        steepest = Math.max(steepest, Math.abs(noise(x + 0.001, y) - v), Math.abs(noise(x, y + 0.001) - v));
+        steepest = Math.max(
+          steepest,
+          Math.abs(noise(x + 0.001, y) - v),
+          Math.abs(noise(x, y + 0.001) - v),
+        );
       }
     expect(largest).toBeLessThanOrEqual(1);
     expect(largest).toBeGreaterThan(0.5);

@@ -5,9 +5,30 @@ import { scripted } from "./random";
 describe("spawnParticle", () => {
   // u values in draw order: angle, distance, baseSize, size, opacity, noiseOffsetX, noiseOffsetY.
   const cases = [
-    { name: "right of centre, nearest", u: [0, 0, 0, 0, 0, 0, 0], x: 260, y: 320, dist: 30, side: 1 },
-    { name: "left of centre, far", u: [0.5, 0.999, 0.5, 0.9, 0.5, 0.25, 0.75], x: 80.12, y: 320, dist: 149.88, side: -1 },
-    { name: "straight below", u: [0.25, 0.5, 1 / 3, 0.1, 0.99, 0.5, 0.1], x: 230, y: 410, dist: 90, side: 1 },
+    {
+      name: "right of centre, nearest",
+      u: [0, 0, 0, 0, 0, 0, 0],
+      x: 260,
+      y: 320,
+      dist: 30,
+      side: 1,
+    },
+    {
+      name: "left of centre, far",
+      u: [0.5, 0.999, 0.5, 0.9, 0.5, 0.25, 0.75],
+      x: 80.12,
+      y: 320,
+      dist: 149.88,
+      side: -1,
+    },
+    {
+      name: "straight below",
+      u: [0.25, 0.5, 1 / 3, 0.1, 0.99, 0.5, 0.1],
+      x: 230,
+      y: 410,
+      dist: 90,
+      side: 1,
+    },
   ];
   it.each(cases)("$name", ({ u, x, y, dist, side }) => {
     const p = spawnParticle(460, 640, scripted(...u));

@@ -64,7 +64,11 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
             strokeLinejoin="round"
           >
             <path
-              d={belowPanel ? "M8 18 L8 2 M8 18 L3 13 M8 18 L13 13" : "M8 2 L8 18 M8 2 L3 7 M8 2 L13 7"}
+              d={
+                belowPanel
+                  ? "M8 18 L8 2 M8 18 L3 13 M8 18 L13 13"
+                  : "M8 2 L8 18 M8 2 L3 7 M8 2 L13 7"
+              }
             />
           </svg>
           <span className="onboarding-here-text">

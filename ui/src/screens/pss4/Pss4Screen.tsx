@@ -82,8 +82,8 @@ export function Pss4Screen({ onDone }: Pss4ScreenProps) {
           </div>
           <div className="pss4-band-msg">{band.message}</div>
           <p className="pss4-result-note">
-            Take this every once in a while to see how you feel over time. Your scores stay on
-            this computer.
+            Take this every once in a while to see how you feel over time. Your scores stay on this
+            computer.
           </p>
           <button type="button" className="pss4-result-btn" onClick={onDone}>
             See history

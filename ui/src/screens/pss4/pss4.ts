@@ -25,7 +25,10 @@ export interface Pss4Band {
 }
 
 const BANDS: { upTo: number; band: Pss4Band }[] = [
-  { upTo: 4, band: { label: "Calm", message: "You're carrying this lightly right now.", hue: 250 } },
+  {
+    upTo: 4,
+    band: { label: "Calm", message: "You're carrying this lightly right now.", hue: 250 },
+  },
   { upTo: 8, band: { label: "Normal", message: "A typical week.", hue: 265 } },
   { upTo: 12, band: { label: "Dense", message: "More weight than usual.", hue: 335 } },
 ];

@@ -49,7 +49,14 @@ export function Pss4Sparkline({ history }: { history: readonly Pss4HistoryEntry[
       viewBox={`0 0 ${WIDTH} ${HEIGHT}`}
       aria-hidden="true"
     >
-      <line x1={PAD} y1={25} x2={WIDTH - PAD} y2={25} stroke="rgba(255, 255, 255, 0.06)" strokeWidth={1} />
+      <line
+        x1={PAD}
+        y1={25}
+        x2={WIDTH - PAD}
+        y2={25}
+        stroke="rgba(255, 255, 255, 0.06)"
+        strokeWidth={1}
+      />
       {path && (
         <path
           d={path}

@@ -75,7 +75,13 @@ export function SoulScreen({ onBack, onOpenPss4 }: SoulScreenProps) {
     <div className="pelune-soul">
       <div className="soul-backdrop" />
       <div className="soul-content" style={{ "--tier-hue": card.hue } as CSSProperties}>
-        <button type="button" className="soul-close" title="Back" aria-label="Back" onClick={onBack}>
+        <button
+          type="button"
+          className="soul-close"
+          title="Back"
+          aria-label="Back"
+          onClick={onBack}
+        >
           <BackArrowIcon />
         </button>
         <div className="soul-header">My Soul</div>
@@ -130,8 +136,8 @@ export function SoulScreen({ onBack, onOpenPss4 }: SoulScreenProps) {
             <div className="soul-toggle-text">
               <div className="soul-cta-title">Anonymous analytics</div>
               <div className="soul-cta-blurb">
-                Helps shape what to improve next. Stress scores, breath patterns, and anything
-                that identifies you stay on your computer.
+                Helps shape what to improve next. Stress scores, breath patterns, and anything that
+                identifies you stay on your computer.
               </div>
             </div>
             <label className="soul-switch">

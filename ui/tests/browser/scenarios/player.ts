@@ -9,15 +9,17 @@ const answers = {
   invoke: { set_session_active: () => null, record_session: () => null, hide_panel: () => null },
 };
 
-const player = (props: Partial<SessionPlayerProps> = {}) => () =>
-  createElement(SessionPlayer, {
-    sessionId: "9b2f6c1e-4a7d-4c1b-8e2f-0d3a5b6c7d8e",
-    onComplete: () => {},
-    snapshot: null,
-    completedSessions: 0,
-    isFirstOpenToday: false,
-    ...props,
-  });
+const player =
+  (props: Partial<SessionPlayerProps> = {}) =>
+  () =>
+    createElement(SessionPlayer, {
+      sessionId: "9b2f6c1e-4a7d-4c1b-8e2f-0d3a5b6c7d8e",
+      onComplete: () => {},
+      snapshot: null,
+      completedSessions: 0,
+      isFirstOpenToday: false,
+      ...props,
+    });
 
 const recorded = (ctx: { bridge: { callsOf(n: string): unknown[] } }) =>
   ctx.bridge.callsOf("record_session").length;
@@ -25,7 +27,16 @@ const recorded = (ctx: { bridge: { callsOf(n: string): unknown[] } }) =>
 const orbRow = () =>
   createElement(
     "div",
-    { style: { display: "flex", flexWrap: "wrap", gap: 20, padding: 20, background: "#15121f", height: "100%" } },
+    {
+      style: {
+        display: "flex",
+        flexWrap: "wrap",
+        gap: 20,
+        padding: 20,
+        background: "#15121f",
+        height: "100%",
+      },
+    },
     [100, 70, 50, 30, 0].map((score) => createElement(StressBall, { key: score, score })),
   );
 
@@ -83,7 +94,9 @@ const scenarios: Scenario[] = [
           // The blurred square (the 48 px button and a 12 px margin) lies where it was cut from.
           const spot = document.querySelector(".spot-blur canvas")!.getBoundingClientRect();
           const at = [spot.left, spot.top, spot.width, spot.height];
-          return at.join() === "194,284,72,72" ? undefined : `the blurred patch is at ${at.join(", ")}`;
+          return at.join() === "194,284,72,72"
+            ? undefined
+            : `the blurred patch is at ${at.join(", ")}`;
         },
       },
       {
@@ -107,7 +120,9 @@ const scenarios: Scenario[] = [
         check: () =>
           missingText("Choose a practice", "Breathing", "Mindfulness", "Soft Gaze") ??
           // Nothing of the overlay below shows through the picker.
-          (document.body.innerText.includes("Calm in 60 seconds") ? "the overlay's texts show under the picker" : undefined),
+          (document.body.innerText.includes("Calm in 60 seconds")
+            ? "the overlay's texts show under the picker"
+            : undefined),
       },
       {
         // Scrolled to its end with no row hovered: the 14 px padding below the last (locked) row.
@@ -121,7 +136,10 @@ const scenarios: Scenario[] = [
           const content = document.querySelector(".picker-content")!;
           const rows = content.querySelectorAll(".picker-row");
           const last = rows[rows.length - 1].getBoundingClientRect();
-          const below = content.scrollHeight - content.scrollTop - (last.bottom - content.getBoundingClientRect().top);
+          const below =
+            content.scrollHeight -
+            content.scrollTop -
+            (last.bottom - content.getBoundingClientRect().top);
           return below === 14 ? undefined : `${below} px below the last row`;
         },
       },

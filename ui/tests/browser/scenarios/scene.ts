@@ -7,14 +7,16 @@ const answers = {
   invoke: { set_session_active: () => null, record_session: () => null, hide_panel: () => null },
 };
 
-const player = (score: number | null, completedSessions = 1000) => () =>
-  h(SessionPlayer, {
-    sessionId: "0f4b7a2e-5c6d-4e8f-9a1b-2c3d4e5f6a7b",
-    onComplete: () => {},
-    snapshot: score === null ? null : ({ score } as never),
-    completedSessions,
-    isFirstOpenToday: false,
-  });
+const player =
+  (score: number | null, completedSessions = 1000) =>
+  () =>
+    h(SessionPlayer, {
+      sessionId: "0f4b7a2e-5c6d-4e8f-9a1b-2c3d4e5f6a7b",
+      onComplete: () => {},
+      snapshot: score === null ? null : ({ score } as never),
+      completedSessions,
+      isFirstOpenToday: false,
+    });
 
 /** The orb's cloud layer shows at this opacity (its strength, 1 at most). */
 function cloudIs(opacity: number) {
@@ -24,7 +26,12 @@ function cloudIs(opacity: number) {
 }
 
 /** One practice chosen in the picker, begun, and photographed `seconds` into its practice time. */
-function practice(id: string, name: string, seconds: number, extra: Scenario["shots"] = []): Scenario {
+function practice(
+  id: string,
+  name: string,
+  seconds: number,
+  extra: Scenario["shots"] = [],
+): Scenario {
   return {
     id,
     bridge: answers,
@@ -72,20 +79,39 @@ const scenarios: Scenario[] = [
     id: "scene-overlay-cloud",
     bridge: answers,
     render: player(20, 0),
-    shots: [{ name: "score-20", prepare: ({ clock }) => clock.run(1), waitMs: 2200, check: () => cloudIs(1) }],
+    shots: [
+      {
+        name: "score-20",
+        prepare: ({ clock }) => clock.run(1),
+        waitMs: 2200,
+        check: () => cloudIs(1),
+      },
+    ],
   },
   {
     id: "scene-overlay-clear",
     bridge: answers,
     render: player(90, 0),
-    shots: [{ name: "score-90", prepare: ({ clock }) => clock.run(1), waitMs: 2200, check: () => cloudIs(0) }],
+    shots: [
+      {
+        name: "score-90",
+        prepare: ({ clock }) => clock.run(1),
+        waitMs: 2200,
+        check: () => cloudIs(0),
+      },
+    ],
   },
   {
     id: "scene-overlay-sparks",
     bridge: answers,
     render: player(null, 0),
     shots: [
-      { name: "pointer-on-begin", prepare: ({ clock }) => clock.run(0.2), waitMs: 2200, hover: ".begin-btn" },
+      {
+        name: "pointer-on-begin",
+        prepare: ({ clock }) => clock.run(0.2),
+        waitMs: 2200,
+        hover: ".begin-btn",
+      },
       {
         name: "sparks",
         hover: ".begin-btn",

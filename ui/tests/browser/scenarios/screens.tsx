@@ -35,18 +35,22 @@ const soulShots = (checks: string[]): Shot[] => [
     },
     waitMs: 300,
     check: () =>
-      missingText("Anonymous analytics", "Message the founder", "Version 0.4.0") ?? analyticsTextSpacing(),
+      missingText("Anonymous analytics", "Message the founder", "Version 0.4.0") ??
+      analyticsTextSpacing(),
   },
 ];
 
 // The analytics card's text column: the title right on the text, 8 px below the text.
 function analyticsTextSpacing(): string | undefined {
-  const box = (css: string) => document.querySelector(`.soul-card-toggle ${css}`)!.getBoundingClientRect();
+  const box = (css: string) =>
+    document.querySelector(`.soul-card-toggle ${css}`)!.getBoundingClientRect();
   const title = box(".soul-cta-title");
   const blurb = box(".soul-cta-blurb");
   const column = box(".soul-toggle-text");
   const gaps = [blurb.top - title.bottom, column.bottom - blurb.bottom];
-  return gaps[0] === 0 && gaps[1] === 8 ? undefined : `analytics text: ${gaps[0]} px below the title, ${gaps[1]} px below the text`;
+  return gaps[0] === 0 && gaps[1] === 8
+    ? undefined
+    : `analytics text: ${gaps[0]} px below the title, ${gaps[1]} px below the text`;
 }
 
 const scenarios: Scenario[] = [
@@ -62,8 +66,17 @@ const scenarios: Scenario[] = [
     render: () => <OnboardingScreen onDone={noop} />,
     shots: [
       // The last bullet comes in 1.4 s after the slide, over 0.5 s.
-      { name: "intro", waitMs: 2000, check: () => missingText("Calm in 60 seconds.", "I live up here.") },
-      { name: "consent", click: ".onboarding-btn", waitMs: 900, check: () => missingText("Private by design") },
+      {
+        name: "intro",
+        waitMs: 2000,
+        check: () => missingText("Calm in 60 seconds.", "I live up here."),
+      },
+      {
+        name: "consent",
+        click: ".onboarding-btn",
+        waitMs: 900,
+        check: () => missingText("Private by design"),
+      },
       {
         name: "welcome",
         click: ".onboarding-btn",
@@ -92,7 +105,13 @@ const scenarios: Scenario[] = [
     render: () => <Pss4Screen onDone={noop} />,
     shots: [
       { name: "question-1", waitMs: 700, check: () => missingText("1 OF 4", "In the last week,") },
-      { name: "question-3", click: ".pss4-option:nth-child(2)", prepare: () => (document.querySelector(".pss4-option:nth-child(4)") as HTMLElement).click(), waitMs: 300, check: () => missingText("3 OF 4", "things were going your way") },
+      {
+        name: "question-3",
+        click: ".pss4-option:nth-child(2)",
+        prepare: () => (document.querySelector(".pss4-option:nth-child(4)") as HTMLElement).click(),
+        waitMs: 300,
+        check: () => missingText("3 OF 4", "things were going your way"),
+      },
       {
         name: "result",
         click: ".pss4-option:nth-child(1)",
@@ -111,7 +130,12 @@ const scenarios: Scenario[] = [
     render: () => <MoodScreen onDone={noop} />,
     shots: [
       { name: "ask", waitMs: 800, check: () => missingText("How does this feel?", "settled") },
-      { name: "thanks", click: ".mood-dot-4", waitMs: 700, check: () => missingText("Have a good time.", "Come back to feel calm.") },
+      {
+        name: "thanks",
+        click: ".mood-dot-4",
+        waitMs: 700,
+        check: () => missingText("Have a good time.", "Come back to feel calm."),
+      },
     ],
   },
   {

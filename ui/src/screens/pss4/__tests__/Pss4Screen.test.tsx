@@ -1,7 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { Pss4Screen } from "../Pss4Screen";
 import { pss4Band, pss4Score, PSS4_QUESTIONS } from "../pss4";
-import { installMockBridge, type MockBridge, type MockBridgeOptions } from "../../../testing/mockBridge";
+import {
+  installMockBridge,
+  type MockBridge,
+  type MockBridgeOptions,
+} from "../../../testing/mockBridge";
 import { cleanupScreens, flush, renderScreen, type Rendered } from "../../../testing/renderScreen";
 
 let bridge: MockBridge;
@@ -63,7 +67,9 @@ describe("Pss4Screen", () => {
     await mount({ submit_pss4: () => 8 });
     const seen: string[] = [];
     for (const text of ["Never", "Never", "Never", "Never"]) {
-      seen.push(`${screen.get(".pss4-eyebrow").textContent}|${screen.get(".pss4-question").textContent}`);
+      seen.push(
+        `${screen.get(".pss4-eyebrow").textContent}|${screen.get(".pss4-question").textContent}`,
+      );
       await answer(text);
     }
     expect(seen).toEqual(PSS4_QUESTIONS.map((q, i) => `Weekly check-in · ${i + 1} of 4|${q}`));
@@ -124,7 +130,11 @@ describe("Pss4Screen", () => {
     screen.button("Never").click();
     await flush();
     expect(bridge.callsOf("submit_pss4")).toHaveLength(1);
-    const controls = [...screen.all(".pss4-option"), screen.get(".pss4-back"), screen.get(".pss4-skip")];
+    const controls = [
+      ...screen.all(".pss4-option"),
+      screen.get(".pss4-back"),
+      screen.get(".pss4-skip"),
+    ];
     expect(controls.every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
     screen.get(".pss4-back").click();
     expect(onDone).not.toHaveBeenCalled();

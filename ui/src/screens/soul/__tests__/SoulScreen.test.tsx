@@ -50,36 +50,91 @@ describe("SoulScreen progress card and rings", () => {
     [4, "Level Spark", "1 to Glow", "5%", [], 0, "30"],
     [5, "Level Glow", "10 to Shine", "6.25%", ["Glow"], 1, "335"],
     [79, "Level Radiance", "1 to Brilliance", "98.75%", ["Glow", "Shine", "Radiance"], 3, "230"],
-    [80, "Level Brilliance", undefined, "100%", ["Glow", "Shine", "Radiance", "Brilliance"], 4, "210"],
-    [200, "Level Brilliance", undefined, "100%", ["Glow", "Shine", "Radiance", "Brilliance"], 4, "210"],
-  ])("n = %i: %s, %s, fill %s, reached %j, %i rings, hue %s", async (n, level, to, fill, reached, rings, hue) => {
-    await mount(answers(n));
-    expect(screen.get(".soul-tier-name").textContent).toBe(level);
-    expect(text(".soul-tier-sub")).toEqual(to === undefined ? [] : [to]);
-    expect(screen.get(".soul-sessions-num").textContent).toBe(String(n));
-    expect(screen.get(".soul-tier-track-fill").style.width).toBe(fill);
-    const markers = screen.all(".soul-tier-marker");
-    expect(markers.map((m) => [m.title, m.style.left, m.textContent])).toEqual([
-      ["Glow · 5 sessions", "6.25%", "5"],
-      ["Shine · 15 sessions", "18.75%", "15"],
-      ["Radiance · 40 sessions", "50%", "40"],
-      ["Brilliance · 80 sessions", "100%", "80"],
-    ]);
-    expect(markers.filter((m) => m.classList.contains("is-reached")).map((m) => m.title.split(" ")[0])).toEqual(reached);
-    expect(screen.all(".soul-ring")).toHaveLength(rings);
-    expect(screen.get(".soul-content").style.getPropertyValue("--tier-hue")).toBe(hue);
-  });
+    [
+      80,
+      "Level Brilliance",
+      undefined,
+      "100%",
+      ["Glow", "Shine", "Radiance", "Brilliance"],
+      4,
+      "210",
+    ],
+    [
+      200,
+      "Level Brilliance",
+      undefined,
+      "100%",
+      ["Glow", "Shine", "Radiance", "Brilliance"],
+      4,
+      "210",
+    ],
+  ])(
+    "n = %i: %s, %s, fill %s, reached %j, %i rings, hue %s",
+    async (n, level, to, fill, reached, rings, hue) => {
+      await mount(answers(n));
+      expect(screen.get(".soul-tier-name").textContent).toBe(level);
+      expect(text(".soul-tier-sub")).toEqual(to === undefined ? [] : [to]);
+      expect(screen.get(".soul-sessions-num").textContent).toBe(String(n));
+      expect(screen.get(".soul-tier-track-fill").style.width).toBe(fill);
+      const markers = screen.all(".soul-tier-marker");
+      expect(markers.map((m) => [m.title, m.style.left, m.textContent])).toEqual([
+        ["Glow · 5 sessions", "6.25%", "5"],
+        ["Shine · 15 sessions", "18.75%", "15"],
+        ["Radiance · 40 sessions", "50%", "40"],
+        ["Brilliance · 80 sessions", "100%", "80"],
+      ]);
+      expect(
+        markers.filter((m) => m.classList.contains("is-reached")).map((m) => m.title.split(" ")[0]),
+      ).toEqual(reached);
+      expect(screen.all(".soul-ring")).toHaveLength(rings);
+      expect(screen.get(".soul-content").style.getPropertyValue("--tier-hue")).toBe(hue);
+    },
+  );
 
   it("the rings alternate in front of and behind the planet, each smaller and fainter inside", async () => {
     await mount(answers(80));
     expect(
-      screen.all(".soul-ring").map((r) => [r.style.width, r.style.height, r.style.zIndex, r.style.transform, r.style.border]),
-    ).toEqual([
-      ["200px", "28px", "3", "translate(-50%,-50%) rotateX(72deg) rotate(-18deg) translateY(-2px)", "1.5px solid hsla(210, 70%, 65%, 0.55)"],
-      ["218px", "32px", "1", "translate(-50%,-50%) rotateX(72deg) rotate(-18deg)", "1.5px solid hsla(210, 70%, 60%, 0.47)"],
-      ["236px", "36px", "3", "translate(-50%,-50%) rotateX(72deg) rotate(-18deg) translateY(-2px)", "1.5px solid hsla(210, 70%, 55%, 0.39)"],
-      ["254px", "40px", "1", "translate(-50%,-50%) rotateX(72deg) rotate(-18deg)", "1.5px solid hsla(210, 70%, 50%, 0.31)"],
-    ].map(([w, h, z, t, b]) => [w, h, z, t, normalized("border", b)]));
+      screen
+        .all(".soul-ring")
+        .map((r) => [
+          r.style.width,
+          r.style.height,
+          r.style.zIndex,
+          r.style.transform,
+          r.style.border,
+        ]),
+    ).toEqual(
+      [
+        [
+          "200px",
+          "28px",
+          "3",
+          "translate(-50%,-50%) rotateX(72deg) rotate(-18deg) translateY(-2px)",
+          "1.5px solid hsla(210, 70%, 65%, 0.55)",
+        ],
+        [
+          "218px",
+          "32px",
+          "1",
+          "translate(-50%,-50%) rotateX(72deg) rotate(-18deg)",
+          "1.5px solid hsla(210, 70%, 60%, 0.47)",
+        ],
+        [
+          "236px",
+          "36px",
+          "3",
+          "translate(-50%,-50%) rotateX(72deg) rotate(-18deg) translateY(-2px)",
+          "1.5px solid hsla(210, 70%, 55%, 0.39)",
+        ],
+        [
+          "254px",
+          "40px",
+          "1",
+          "translate(-50%,-50%) rotateX(72deg) rotate(-18deg)",
+          "1.5px solid hsla(210, 70%, 50%, 0.31)",
+        ],
+      ].map(([w, h, z, t, b]) => [w, h, z, t, normalized("border", b)]),
+    );
   });
 });
 
@@ -110,7 +165,9 @@ describe("SoulScreen reads", () => {
     expect(screen.get(".soul-card-toggle .soul-cta-blurb").textContent).toBe(
       "Helps shape what to improve next. Stress scores, breath patterns, and anything that identifies you stay on your computer.",
     );
-    expect(text(".soul-card-cta .soul-cta-blurb")[0]).toBe("Take the 1-minute test. Your scores stay with you.");
+    expect(text(".soul-card-cta .soul-cta-blurb")[0]).toBe(
+      "Take the 1-minute test. Your scores stay with you.",
+    );
     expect(screen.all(".soul-spark")).toEqual([]);
     expect(screen.all(".soul-card-cta .soul-cta-btn")[0].textContent).toBe("Begin");
   });
@@ -119,12 +176,15 @@ describe("SoulScreen reads", () => {
     ["dense", 30, "Today: Dense"],
     ["heavy", 10, "Today: Heavy"],
     ["stormy", 50, "Today: stormy"],
-  ])("a snapshot labelled %s (score %i) reads %s, the planet in that score's palette", async (label, score, shown) => {
-    await mount(answers(0, { get_situational_snapshot: () => snapshot(score, label) }));
-    expect(screen.get(".soul-stress").textContent).toBe(shown);
-    expect(screen.get(".soul-planet").style.background).toBe(planetOf(score));
-    expect(planetOf(score)).not.toBe(planetOf(100));
-  });
+  ])(
+    "a snapshot labelled %s (score %i) reads %s, the planet in that score's palette",
+    async (label, score, shown) => {
+      await mount(answers(0, { get_situational_snapshot: () => snapshot(score, label) }));
+      expect(screen.get(".soul-stress").textContent).toBe(shown);
+      expect(screen.get(".soul-planet").style.background).toBe(planetOf(score));
+      expect(planetOf(score)).not.toBe(planetOf(100));
+    },
+  );
 
   it("shows the version line of the running build", async () => {
     await mount({ ...answers(0), version: "0.4.0" });
