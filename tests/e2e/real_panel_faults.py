@@ -78,7 +78,7 @@ LOADED_SHOWINGS = 30
 def scenario_showing_load(desk, app):
     """Showings by the shortcut and the tray icon, every third with a practice begun, beside a
     busy loop on every other core (on two cores the desktop and the driver are load enough):
-    after each one "Begin" is fully visible within 3 s."""
+    after each one "Begin" becomes fully visible. How soon is a figure (tools/showings.py)."""
     app.start_onboarded()
     cores = len(os.sched_getaffinity(0))
     loops = showing.BusyLoops(cores // 2 if cores > 2 else 0)
@@ -89,7 +89,8 @@ def scenario_showing_load(desk, app):
         loops.stop()
     print(f"{len(times)} showings beside {len(loops.procs)} busy loops in "
           f"{time.monotonic() - began:.0f} s: \"Begin\" fully visible after median "
-          f"{statistics.median(times):.2f} s, slowest {max(times):.2f} s")
+          f"{statistics.median(times):.2f} s, slowest {max(times):.2f} s, "
+          f"{sum(t > 3 for t in times)} later than 3 s")
 
 
 def mean_colour(app, rect, label):
@@ -109,25 +110,49 @@ def purple(colour):
     return b > 120 and r > 70 and g < r and g < b
 
 
-def scenario_frozen_page(desk, app):
-    """A showing whose page gets no animation frame, though its timers run, is recovered: the
-    web process is replaced and the page loads afresh, "Begin" drawn on screen."""
+# A page loses its frame clock while hidden, before a showing; or on screen, after its first
+# frames, in the middle of a practice.
+FREEZES = ["at the showing", "mid-practice"]
+LIVE_PRACTICE_S = 4  # several rounds of the frame watch
+
+
+def freeze(app):
+    """From now on the page gets no animation frame, though its timers run, and shows nothing. The
+    driver's session ends with the page's process; from there on the screen tells."""
+    app.session.execute("window.requestAnimationFrame = () => 0;"
+                        "document.documentElement.style.visibility = 'hidden';")
+
+
+def recovers_from_freeze(app, when):
     app.start_onboarded()
     app.open_by_shortcut()
-    expect(showing.wait_drawn(app, ".begin-btn", "Begin"), "no Begin at the first showing")
+    expect(showing.wait_drawn(app, ".begin-btn", "Begin"), f"{when}: no Begin at the first showing")
     box = app.session.execute(
         "const r = document.querySelector('.begin-btn').getBoundingClientRect();"
         "return [r.x + r.width / 4, r.y + r.height / 3, r.width / 2, r.height / 3].map(Math.round)")
     first = mean_colour(app, box, "begin")
-    expect(purple(first), f"Begin is drawn {first} at {box}, not purple")
-    showing.hide(app)
-    # A page that gets no frames any more, and shows nothing, as with a lost frame clock. The
-    # driver's session ends with the page's process; from here on the screen tells.
-    app.session.execute("window.requestAnimationFrame = () => 0;"
-                        "document.documentElement.style.visibility = 'hidden';")
-    asked = time.monotonic()
-    app.desk.key("ctrl+alt+shift+n")
-    expect(wait_for(app.panel_visible, 5), "the panel did not show")
+    expect(purple(first), f"{when}: Begin is drawn {first} at {box}, not purple")
+    pages = showing.web_processes(app)
+    if when == "mid-practice":
+        # A practice on screen beside busy loops is a live page, however slow: it stays.
+        cores = len(os.sched_getaffinity(0))
+        loops = showing.BusyLoops(cores // 2)
+        try:
+            showing.begin(app)
+            time.sleep(LIVE_PRACTICE_S)
+            expect(showing.web_processes(app) == pages and app.session.execute("return 1") == 1,
+                   f"the page of a live practice was replaced: {pages} then "
+                   f"{showing.web_processes(app)}")
+        finally:
+            loops.stop()
+        freeze(app)
+        asked = time.monotonic()
+    else:
+        showing.hide(app)
+        freeze(app)
+        asked = time.monotonic()
+        app.desk.key("ctrl+alt+shift+n")
+        expect(wait_for(app.panel_visible, 5), "the panel did not show")
     seen = []
 
     # The window may first show the last picture of the page before it went; the fresh page
@@ -136,9 +161,21 @@ def scenario_frozen_page(desk, app):
         seen.append(mean_colour(app, box, "recovering"))
         return purple(seen[-1]) and any(not purple(c) for c in seen)
     expect(wait_for(begin_drawn, 25, step=0.25),
-           f"no Begin on screen {time.monotonic() - asked:.0f} s after the showing: {seen[-3:]}")
-    print(f"the frozen page was replaced and Begin drawn {time.monotonic() - asked:.1f} s after "
-          f"the showing (Begin {first} before)")
+           f"{when}: no Begin on screen {time.monotonic() - asked:.0f} s after the freeze: "
+           f"{seen[-3:]}")
+    recovered = time.monotonic() - asked
+    expect(showing.web_processes(app) not in ([], pages), f"{when}: the page's process stayed")
+    print(f"frozen {when}: the page was replaced and Begin drawn {recovered:.1f} s after the "
+          f"freeze (Begin {first} before)")
+    app.stop()
+
+
+def scenario_frozen_page(desk, app):
+    """A page that gets no animation frame any more, though its timers run, is recovered at the
+    showing or at any moment while on screen: the web process is replaced and the page loads
+    afresh, "Begin" drawn on screen. A live practice's page is left alone."""
+    for when in FREEZES:
+        recovers_from_freeze(app, when)
 
 
 class SilentServer:
