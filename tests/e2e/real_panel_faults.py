@@ -46,6 +46,23 @@ def quit_and_wait(app, pid, timeout=60):
            f"Pelune did not quit within {timeout} s")
 
 
+def quit_leak_checked(app, pid):
+    quit_and_wait(app, pid)
+    log = app.stderr()
+    expect("leak check: no leaks" in log and "ERROR: LeakSanitizer" not in log,
+           "the leak check at quit failed:\n" + log[-20000:])
+
+
+def go_on_if_replaced(app, pages, replaced, done):
+    """After a failed step: whether the program had replaced its page (the engine lost its frame
+    clock, which ends the driver's session), once in the run. Then a fresh program goes on."""
+    if replaced or not showing.replaced_page(app, pages):
+        return False
+    replaced.append(done + 1)
+    print(f"step {done + 1}: the program replaced its page; a fresh program goes on")
+    return True
+
+
 def scenario_leak_check(desk, app):
     """Panel showings and practices started and closed leave no heap block behind that nothing
     points to: the LeakSanitizer build checks its heap when it quits."""
@@ -54,21 +71,31 @@ def scenario_leak_check(desk, app):
     pid = app.program_pid()
     began = time.monotonic()
     for i in range(LEAK_TOGGLES):
-        showing = i % 2 == 0
+        shown = i % 2 == 0
         app.desk.key("ctrl+alt+shift+n")
-        expect(wait_for(lambda: app.panel_visible() == showing, 5),
-               f"toggle {i + 1} did not {'show' if showing else 'hide'} the panel")
+        expect(wait_for(lambda: app.panel_visible() == shown, 5),
+               f"toggle {i + 1} did not {'show' if shown else 'hide'} the panel")
         time.sleep(TOGGLE_GAP_S)
     toggled = time.monotonic()
-    for _ in range(LEAK_PRACTICES):
-        start_and_close_practice(app)
+    replaced = []
+    done = 0
+    while done < LEAK_PRACTICES:
+        pages = showing.web_processes(app)
+        try:
+            start_and_close_practice(app)
+            done += 1
+        except (AssertionError, WebDriverError):
+            if not go_on_if_replaced(app, pages, replaced, done):
+                raise
+            quit_leak_checked(app, pid)
+            app.stop()
+            app.start_onboarded()
+            pid = app.program_pid()
     practised = time.monotonic()
-    quit_and_wait(app, pid)
-    log = app.stderr()
-    expect("leak check: no leaks" in log and "ERROR: LeakSanitizer" not in log,
-           "the leak check at quit failed:\n" + log[-20000:])
+    quit_leak_checked(app, pid)
     print(f"{LEAK_TOGGLES} toggles in {toggled - began:.0f} s, {LEAK_PRACTICES} practices in "
-          f"{practised - toggled:.0f} s, then no leaks at quit")
+          f"{practised - toggled:.0f} s, then no leaks at quit"
+          + (f" (the page replaced at practice {replaced[0]})" if replaced else ""))
 
 
 # Bounded for the test suite; tools/showings.py runs as many as asked.
@@ -83,14 +110,24 @@ def scenario_showing_load(desk, app):
     cores = len(os.sched_getaffinity(0))
     loops = showing.BusyLoops(cores // 2 if cores > 2 else 0)
     began = time.monotonic()
+    times, replaced = [], []
     try:
-        times = showing.showings(app, LOADED_SHOWINGS, log=None)
+        while len(times) < LOADED_SHOWINGS:
+            pages = showing.web_processes(app)
+            try:
+                showing.showings(app, LOADED_SHOWINGS - len(times), log=None, times=times)
+            except (AssertionError, WebDriverError):
+                if not go_on_if_replaced(app, pages, replaced, len(times)):
+                    raise
+                app.stop()
+                app.start_onboarded()
     finally:
         loops.stop()
     print(f"{len(times)} showings beside {len(loops.procs)} busy loops in "
           f"{time.monotonic() - began:.0f} s: \"Begin\" fully visible after median "
           f"{statistics.median(times):.2f} s, slowest {max(times):.2f} s, "
-          f"{sum(t > 3 for t in times)} later than 3 s")
+          f"{sum(t > 3 for t in times)} later than 3 s"
+          + (f"; the page replaced at showing {replaced[0]}" if replaced else ""))
 
 
 def mean_colour(app, rect, label):

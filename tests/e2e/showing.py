@@ -145,6 +145,13 @@ def web_processes(app):
     return [pid for pid in process_tree(app) if comm(pid).startswith("WebKitWebProces")]
 
 
+def replaced_page(app, pages):
+    """Whether the program has replaced its page since pages were its web processes: the engine
+    lost the page's frame clock, and the driver's session has ended with the old process."""
+    now = web_processes(app)
+    return bool(now) and now != pages
+
+
 def process_tree(app):
     """The driver's children (the program) and their children (the web processes)."""
     tree = list(app.pids())
@@ -227,12 +234,19 @@ def showings(app, count, on_stuck=None, log=print, trace=False, times=None):
         shown = time.monotonic()
         mapped = time.time() - asked
         seen = []
+        notes = []  # the page's notes, now and then while they can be read
 
         def visible():
             seen.append(begin_opacity(app))
             if isinstance(seen[-1], str) and "invalid session id" in seen[-1]:
-                raise AssertionError(f"showing {i + 1} ({how}): the driver's session ended, "
-                                     f"its page's process gone: {seen[-1]}")
+                drawn = [o for o in seen if not isinstance(o, str)]
+                raise AssertionError(
+                    f"showing {i + 1} ({how}): the driver's session ended, its page's process "
+                    f"gone, {time.monotonic() - shown:.1f} s after the showing; the opacities "
+                    f"read: {drawn[:2]} ... {len(drawn)} readings, {len(set(drawn))} different, "
+                    f"last {drawn[-4:]}; the page's notes: {notes}")
+            if not isinstance(seen[-1], str):
+                notes[:] = [page_log_since(app, asked)] if len(seen) % 10 == 0 else notes
             return seen[-1] == 1
         if not wait_for(visible, VISIBLE_WITHIN_S, step=0.05):
             report = (f"mapped after {mapped:.3f} s; the page's notes since the request: "

@@ -177,6 +177,10 @@ constexpr char FRAME_CHECK[] = R"(return await new Promise((resolve) => {
 });)";
 
 constexpr guint FRAME_CHECK_GAP_MS = 500;
+// The program's own main loop ticks at the page's pace while a check runs: a frame needs both,
+// so a verdict reached while this loop was held up most of the time is no proof.
+constexpr guint LOOP_TICK_MS = 100;
+constexpr int LIVE_LOOP_TICKS = 7;
 
 struct FrameCheck {
   PanelWebView* view;
@@ -188,6 +192,8 @@ struct FrameCheck {
 void PanelWebView::stop_frame_check() {
   if (next_frame_check_) g_source_remove(next_frame_check_);
   next_frame_check_ = 0;
+  if (loop_ticker_) g_source_remove(loop_ticker_);
+  loop_ticker_ = 0;
   frozen_verdicts_ = 0;
   if (!frame_check_) return;
   g_cancellable_cancel(frame_check_);
@@ -199,6 +205,13 @@ void PanelWebView::start_frame_check() {
   next_frame_check_ = 0;
   if (frame_check_) g_object_unref(frame_check_);
   frame_check_ = g_cancellable_new();
+  loop_ticks_ = 0;
+  if (!loop_ticker_) {
+    loop_ticker_ = g_timeout_add(LOOP_TICK_MS, +[](gpointer self) -> gboolean {
+      ++static_cast<PanelWebView*>(self)->loop_ticks_;
+      return G_SOURCE_CONTINUE;
+    }, this);
+  }
   webkit_web_view_call_async_javascript_function(
       view_, FRAME_CHECK, -1, nullptr, nullptr, nullptr, frame_check_, on_frame_check_done,
       new FrameCheck{this, g_object_ref(frame_check_)});
@@ -229,19 +242,22 @@ void PanelWebView::on_frame_check_done(GObject* source, GAsyncResult* result, gp
   if (cancelled) return;  // hidden again, or the view is gone
   PanelWebView* view = check->view;
   if (drew) view->process_drew_ = true;
-  if (!answered || drew) {
-    view->frozen_verdicts_ = 0;
+  const bool loop_live = view->loop_ticks_ >= LIVE_LOOP_TICKS;
+  if (!answered || drew || !loop_live) {
+    if (drew) view->frozen_verdicts_ = 0;
+    g_source_remove(view->loop_ticker_);
+    view->loop_ticker_ = 0;
     view->next_frame_check_ = g_timeout_add(FRAME_CHECK_GAP_MS, on_next_frame_check, view);
     return;
   }
-  // Frames also wait on this process's main loop; a verdict reached while it was held up is
-  // asked again at once. Only a process that has drawn before is ended, so a page that cannot
-  // draw at all here is not reloaded over and over.
+  // Two verdicts in a row, so that a page is never ended on one unlucky second. Only a process
+  // that has drawn before is ended, so a page that cannot draw at all here is not reloaded over
+  // and over.
   if (++view->frozen_verdicts_ < 2) {
     view->start_frame_check();
     return;
   }
-  view->frozen_verdicts_ = 0;
+  view->stop_frame_check();
   view->next_frame_check_ = g_timeout_add(FRAME_CHECK_GAP_MS, on_next_frame_check, view);
   if (view->process_drew_) webkit_web_view_terminate_web_process(view->view_);
 }

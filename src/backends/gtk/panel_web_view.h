@@ -62,6 +62,8 @@ class PanelWebView final : public WebView {
   // The frame watch while the view is mapped: the check running, or the timer of the next one.
   GCancellable* frame_check_ = nullptr;
   guint next_frame_check_ = 0;
+  guint loop_ticker_ = 0;  // counts this main loop's ticks while a check runs
+  int loop_ticks_ = 0;
   int frozen_verdicts_ = 0;    // in a row
   bool process_drew_ = false;  // the web process has drawn a frame since it started
 };
