@@ -263,13 +263,16 @@ def record_session(app, n):
         "intendedDurationSec": 64, "actualDurationSec": 64, "completed": True})
 
 
+# As many round trips as fit in budget_ms (at most count): on a busy machine the senders' limit
+# would run out before 300 of them and the showing after them.
 ROUND_TRIPS = """
-const [count] = arguments;
+const [count, budget_ms] = arguments;
 const done = arguments[arguments.length - 1];
 const post = window.webkit.messageHandlers.pelune;
 (async () => {
   const times = [];
-  for (let i = 0; i < count; i++) {
+  const began = performance.now();
+  for (let i = 0; i < count && (i < 20 || performance.now() - began < budget_ms); i++) {
     const t0 = performance.now();
     await post.postMessage({kind: 'invoke', name: 'get_situational_snapshot', args: {}});
     times.push(performance.now() - t0);
@@ -308,7 +311,7 @@ def scenario_analytics_unanswered(desk, app):
 
     # While every sender waits: round trips through the real page, and a showing of the panel.
     app.session.set_timeouts(script_ms=60000)
-    times = app.session.execute_async(ROUND_TRIPS, 300)
+    times = app.session.execute_async(ROUND_TRIPS, 300, 2000)
     expect(not isinstance(times, str), f"round trips: {times}")
     app.desk.key("ctrl+alt+shift+n")
     expect(wait_for(app.panel_visible, 3), "the panel did not show while the senders waited")
