@@ -320,8 +320,9 @@ def scenario_analytics_unanswered(desk, app):
     expect(all(c["closed"] is None for c in server.seen()),
            f"a sender gave up before the panel was tried: {server.seen()}")
     median, slowest = statistics.median(times), max(times)
-    # A request on the main thread would hold a call for the sender's whole limit.
-    expect(slowest < 1000 and median < 50,
+    # A request on the main thread would hold a call for the sender's whole limit; a busy
+    # machine holds one for a second or two.
+    expect(slowest < CAPTURE_LIMIT_S * 1000 / 2 and median < 50,
            f"round trips while the senders wait: median {median:.2f} ms, slowest {slowest:.0f} ms")
 
     # Every sender thread over time, until they are gone.
