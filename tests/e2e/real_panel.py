@@ -5,6 +5,7 @@ desktop, its own web view as the session's browsing context. Usage (inside dbus-
 import http.server
 import json
 import os
+import signal
 import sys
 import threading
 import time
@@ -82,12 +83,22 @@ class DrivenPelune(Pelune):
         raise AssertionError("the driver started no pelune")
 
     def stop(self):
+        """Ends the session and the driver, and the program with them: a program left behind would
+        take the next start on the same desktop as its second launch."""
+        programs = self.pids() if self.driver else []
         if self.session:
             self.session.close()
             self.session = None
         if self.driver:
             self.driver.stop()
             self.driver = None
+        for pid in programs:
+            if not wait_for(lambda: not alive(pid), 5, step=0.1):
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except OSError:
+                    pass
+                wait_for(lambda: not alive(pid), 5, step=0.1)
 
     def shot(self, label):
         """The panel as it is on screen: its X window (WebDriver's own screenshot waits for a
@@ -151,6 +162,14 @@ class DrivenPelune(Pelune):
 
     def seen_events(self):
         return self.session.execute("return window.__seenEvents")
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def invoke_ok(session, kind, name, args=None):

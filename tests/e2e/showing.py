@@ -1,6 +1,7 @@
-"""Showings of the real panel, one after another: after each, "Begin" must be fully visible
-within a few seconds. Shared by the load test in the suite and tools/showings.py. When a showing
-sticks, what the page and the engine were doing is gathered for the failure's message."""
+"""Showings of the real panel, one after another: after each, "Begin" must become fully visible.
+Shared by the load test in the suite and tools/showings.py (which holds the time it should take).
+When a showing sticks, what the page and the engine were doing is gathered for the failure's
+message."""
 
 import os
 import subprocess
@@ -11,7 +12,9 @@ from desktop import wait_for
 from e2e import expect
 from webdriver import WebDriverError
 
-VISIBLE_WITHIN_S = 3
+# Only a stuck page takes this long: the entry itself takes 1.8 s, a busy machine adds a second or
+# two, and a page that lost its frame clock is replaced within a few seconds.
+VISIBLE_WITHIN_S = 20
 
 # Marks the "Begin" buttons there are now, so that only the one of the next player counts.
 MARK_BEGIN = "document.querySelectorAll('.begin-btn').forEach(e => { e.dataset.earlier = '1'; })"
@@ -137,6 +140,18 @@ def _parent(pid):
         return None
 
 
+def web_processes(app):
+    """The program's web content processes: a replaced page has a new one."""
+    return [pid for pid in process_tree(app) if comm(pid).startswith("WebKitWebProces")]
+
+
+def replaced_page(app, pages):
+    """Whether the program has replaced its page since pages were its web processes: the engine
+    lost the page's frame clock, and the driver's session has ended with the old process."""
+    now = web_processes(app)
+    return bool(now) and now != pages
+
+
 def process_tree(app):
     """The driver's children (the program) and their children (the web processes)."""
     tree = list(app.pids())
@@ -204,10 +219,11 @@ def hide(app):
     expect(wait_for(lambda: not app.panel_visible(), 5), "the shortcut did not hide the panel")
 
 
-def showings(app, count, on_stuck=None, log=print, trace=False):
+def showings(app, count, on_stuck=None, log=print, trace=False, times=None):
     """count showings, by the shortcut and the tray in turn, every third with a practice begun
-    before the hide. Answers the seconds from each showing to a fully visible "Begin"."""
-    times = []
+    before the hide. Answers the seconds from each showing to a fully visible "Begin" (appended
+    to times, if given, as they come)."""
+    times = [] if times is None else times
     app.session.execute(SHOW_LOG)
     for i in range(count):
         how = "tray" if i % 2 else "shortcut"
@@ -218,9 +234,19 @@ def showings(app, count, on_stuck=None, log=print, trace=False):
         shown = time.monotonic()
         mapped = time.time() - asked
         seen = []
+        notes = []  # the page's notes, now and then while they can be read
 
         def visible():
             seen.append(begin_opacity(app))
+            if isinstance(seen[-1], str) and "invalid session id" in seen[-1]:
+                drawn = [o for o in seen if not isinstance(o, str)]
+                raise AssertionError(
+                    f"showing {i + 1} ({how}): the driver's session ended, its page's process "
+                    f"gone, {time.monotonic() - shown:.1f} s after the showing; the opacities "
+                    f"read: {drawn[:2]} ... {len(drawn)} readings, {len(set(drawn))} different, "
+                    f"last {drawn[-4:]}; the page's notes: {notes}")
+            if not isinstance(seen[-1], str):
+                notes[:] = [page_log_since(app, asked)] if len(seen) % 10 == 0 else notes
             return seen[-1] == 1
         if not wait_for(visible, VISIBLE_WITHIN_S, step=0.05):
             report = (f"mapped after {mapped:.3f} s; the page's notes since the request: "

@@ -148,27 +148,37 @@ void PanelWebView::on_script_done(GObject* view, GAsyncResult* result, gpointer 
 
 namespace {
 
-// WebKitGTK 2.50 can lose a page's frame clock for good across a showing: the page goes on
-// running its scripts and timers but draws no more frames, and the panel stays frozen with the
-// overlay half faded in. So each showing asks the page, once it is visible, for one animation
-// frame. A page whose timer ticks ten times without a frame in between is past saving; its web
-// process is ended and the page loads afresh.
+// WebKitGTK 2.50 can lose a page's frame clock for good, at a showing or at any moment after:
+// the page goes on running its scripts and timers but draws no more frames, and the panel stays
+// frozen, an entry half faded in or a practice standing still. So while the view is mapped the
+// page is asked every half second for one animation frame. The verdict is counted in ticks of the
+// page's own timer, so a page slowed down by a busy machine is not taken for a frozen one.
 constexpr char FRAME_CHECK[] = R"(return await new Promise((resolve) => {
+  let timer = 0;
+  const finish = (verdict) => {
+    clearInterval(timer);
+    document.removeEventListener("visibilitychange", changed);
+    resolve(verdict);
+  };
   const check = () => {
     let ticks = 0;
-    const timer = setInterval(() => {
-      if (++ticks >= 10) { clearInterval(timer); resolve(false); }
-    }, 100);
-    requestAnimationFrame(() => { clearInterval(timer); resolve(true); });
+    timer = setInterval(() => { if (++ticks >= 10) finish(false); }, 100);
+    requestAnimationFrame(() => finish(true));
   };
-  if (document.visibilityState === "visible") return check();
-  const seen = () => {
-    if (document.visibilityState !== "visible") return;
-    document.removeEventListener("visibilitychange", seen);
-    check();
+  // A hidden page gets no frames by design: no verdict.
+  const changed = () => {
+    if (document.visibilityState !== "visible") finish(null);
+    else if (!timer) check();
   };
-  document.addEventListener("visibilitychange", seen);
+  document.addEventListener("visibilitychange", changed);
+  if (document.visibilityState === "visible") check();
 });)";
+
+constexpr guint FRAME_CHECK_GAP_MS = 500;
+// The program's own main loop ticks at the page's pace while a check runs: a frame needs both,
+// so a verdict reached while this loop was held up most of the time is no proof.
+constexpr guint LOOP_TICK_MS = 100;
+constexpr int LIVE_LOOP_TICKS = 7;
 
 struct FrameCheck {
   PanelWebView* view;
@@ -178,19 +188,37 @@ struct FrameCheck {
 }  // namespace
 
 void PanelWebView::stop_frame_check() {
+  if (next_frame_check_) g_source_remove(next_frame_check_);
+  next_frame_check_ = 0;
+  if (loop_ticker_) g_source_remove(loop_ticker_);
+  loop_ticker_ = 0;
+  frozen_verdicts_ = 0;
   if (!frame_check_) return;
   g_cancellable_cancel(frame_check_);
   g_object_unref(frame_check_);
   frame_check_ = nullptr;
 }
 
+void PanelWebView::start_frame_check() {
+  next_frame_check_ = 0;
+  if (frame_check_) g_object_unref(frame_check_);
+  frame_check_ = g_cancellable_new();
+  loop_ticks_ = 0;
+  if (!loop_ticker_) {
+    loop_ticker_ = g_timeout_add(LOOP_TICK_MS, +[](gpointer self) -> gboolean {
+      ++static_cast<PanelWebView*>(self)->loop_ticks_;
+      return G_SOURCE_CONTINUE;
+    }, this);
+  }
+  webkit_web_view_call_async_javascript_function(
+      view_, FRAME_CHECK, -1, nullptr, nullptr, nullptr, frame_check_, on_frame_check_done,
+      new FrameCheck{this, g_object_ref(frame_check_)});
+}
+
 void PanelWebView::on_mapped(GtkWidget*, gpointer self) {
   auto* view = static_cast<PanelWebView*>(self);
   view->stop_frame_check();
-  view->frame_check_ = g_cancellable_new();
-  webkit_web_view_call_async_javascript_function(
-      view->view_, FRAME_CHECK, -1, nullptr, nullptr, nullptr, view->frame_check_,
-      on_frame_check_done, new FrameCheck{view, g_object_ref(view->frame_check_)});
+  view->start_frame_check();
 }
 
 void PanelWebView::on_unmapped(GtkWidget*, gpointer self) {
@@ -205,18 +233,44 @@ void PanelWebView::on_frame_check_done(GObject* source, GAsyncResult* result, gp
   const bool cancelled = g_cancellable_is_cancelled(check->cancellable);
   g_object_unref(check->cancellable);
   // A check that could not run (a page between loads, say) proves nothing.
-  const bool frozen = value && jsc_value_is_boolean(value) && !jsc_value_to_boolean(value);
+  const bool answered = value && jsc_value_is_boolean(value);
+  const bool drew = answered && jsc_value_to_boolean(value);
   if (value) g_object_unref(value);
   g_clear_error(&error);
   if (cancelled) return;  // hidden again, or the view is gone
-  check->view->stop_frame_check();
-  if (frozen) webkit_web_view_terminate_web_process(check->view->view_);
+  PanelWebView* view = check->view;
+  if (drew) view->process_drew_ = true;
+  const bool loop_live = view->loop_ticks_ >= LIVE_LOOP_TICKS;
+  if (!answered || drew || !loop_live) {
+    if (drew) view->frozen_verdicts_ = 0;
+    g_source_remove(view->loop_ticker_);
+    view->loop_ticker_ = 0;
+    view->next_frame_check_ = g_timeout_add(FRAME_CHECK_GAP_MS, on_next_frame_check, view);
+    return;
+  }
+  // Two verdicts in a row, so that a page is never ended on one unlucky second. Only a process
+  // that has drawn before is ended, so a page that cannot draw at all here is not reloaded over
+  // and over.
+  if (++view->frozen_verdicts_ < 2) {
+    view->start_frame_check();
+    return;
+  }
+  view->stop_frame_check();
+  view->next_frame_check_ = g_timeout_add(FRAME_CHECK_GAP_MS, on_next_frame_check, view);
+  if (view->process_drew_) webkit_web_view_terminate_web_process(view->view_);
+}
+
+gboolean PanelWebView::on_next_frame_check(gpointer self) {
+  static_cast<PanelWebView*>(self)->start_frame_check();
+  return G_SOURCE_REMOVE;
 }
 
 void PanelWebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                              gpointer self) {
   // Ended on purpose above, or crashed: a fresh process and page, not a blank panel.
-  static_cast<PanelWebView*>(self)->load_page();
+  auto* view = static_cast<PanelWebView*>(self);
+  view->process_drew_ = false;
+  view->load_page();
 }
 
 void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {

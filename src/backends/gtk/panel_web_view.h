@@ -42,8 +42,10 @@ class PanelWebView final : public WebView {
   static void on_mapped(GtkWidget*, gpointer self);
   static void on_unmapped(GtkWidget*, gpointer self);
   static void on_frame_check_done(GObject* view, GAsyncResult* result, gpointer data);
+  static gboolean on_next_frame_check(gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
+  void start_frame_check();
   void stop_frame_check();
 
   Handlers handlers_;
@@ -57,7 +59,13 @@ class PanelWebView final : public WebView {
   static constexpr std::size_t MAX_PENDING_EVENTS = 16;
   std::set<std::string, std::less<>> subscribed_;
   std::deque<std::pair<std::string, std::string>> pending_scripts_;  // script, event
-  GCancellable* frame_check_ = nullptr;  // while a showing's frame check runs
+  // The frame watch while the view is mapped: the check running, or the timer of the next one.
+  GCancellable* frame_check_ = nullptr;
+  guint next_frame_check_ = 0;
+  guint loop_ticker_ = 0;  // counts this main loop's ticks while a check runs
+  int loop_ticks_ = 0;
+  int frozen_verdicts_ = 0;    // in a row
+  bool process_drew_ = false;  // the web process has drawn a frame since it started
 };
 
 }  // namespace pelune
