@@ -205,14 +205,17 @@ void PanelWebView::start_frame_check() {
   frame_check_ = g_cancellable_new();
   loop_ticks_ = 0;
   if (!loop_ticker_) {
-    loop_ticker_ = g_timeout_add(LOOP_TICK_MS, +[](gpointer self) -> gboolean {
-      ++static_cast<PanelWebView*>(self)->loop_ticks_;
-      return G_SOURCE_CONTINUE;
-    }, this);
+    loop_ticker_ = g_timeout_add(
+        LOOP_TICK_MS,
+        +[](gpointer self) -> gboolean {
+          ++static_cast<PanelWebView*>(self)->loop_ticks_;
+          return G_SOURCE_CONTINUE;
+        },
+        this);
   }
-  webkit_web_view_call_async_javascript_function(
-      view_, FRAME_CHECK, -1, nullptr, nullptr, nullptr, frame_check_, on_frame_check_done,
-      new FrameCheck{this, g_object_ref(frame_check_)});
+  webkit_web_view_call_async_javascript_function(view_, FRAME_CHECK, -1, nullptr, nullptr, nullptr,
+                                                 frame_check_, on_frame_check_done,
+                                                 new FrameCheck{this, g_object_ref(frame_check_)});
 }
 
 void PanelWebView::on_mapped(GtkWidget*, gpointer self) {
