@@ -16,8 +16,8 @@ import {
   motionSnowfall,
   motionWarmPulse,
   motionWave,
-  moveParticles,
-} from "../motion";
+} from "../forces";
+import { moveParticles } from "../motion";
 import { makeNoise2D } from "../noise";
 import { spawnParticle } from "../particles";
 import type { Particle } from "../types";
@@ -28,11 +28,12 @@ const frame = (over: Partial<MotionFrame> = {}): MotionFrame => ({
   W,
   H,
   phaseType: "hold",
-  q: 0,
+  phaseFraction: 0,
   label: "",
-  r: 0,
-  k: 0,
-  t: 0,
+  roundFraction: 0,
+  promptIndex: 0,
+  time: 0,
+  sinceDone: 0,
   dt: 0.05,
   random: () => 0.5,
   ...over,
@@ -68,7 +69,7 @@ const cases: ForceCase[] = [
     name: "converge inhale pulls in, stronger near the centre",
     fn: motionConverge,
     p: RIGHT,
-    f: { phaseType: "inhale", q: 1 },
+    f: { phaseType: "inhale", phaseFraction: 1 },
     fx: -u100 * (1 + 50 / 120.1),
     fy: 0,
   },
@@ -76,7 +77,7 @@ const cases: ForceCase[] = [
     name: "converge at the very centre has no direction",
     fn: motionConverge,
     p: { x: W / 2, y: H / 2 },
-    f: { phaseType: "inhale", q: 1 },
+    f: { phaseType: "inhale", phaseFraction: 1 },
     fx: 0,
     fy: 0,
   },
@@ -93,7 +94,7 @@ const cases: ForceCase[] = [
     name: "converge exhale pushes out and lifts",
     fn: motionConverge,
     p: BELOW,
-    f: { phaseType: "exhale", q: 0.5 },
+    f: { phaseType: "exhale", phaseFraction: 0.5 },
     fx: 0,
     fy: u100 * 0.5 * (1 + 30 / 130.1) - 0.075,
     opacity: 0.5 + (0.4 - 0.5) * 0.1,
@@ -103,7 +104,7 @@ const cases: ForceCase[] = [
     name: "wave inhale gathers to the middle height",
     fn: motionWave,
     p: { x: W / 4, y: H / 2 - 100 },
-    f: { phaseType: "inhale", q: 0.5 },
+    f: { phaseType: "inhale", phaseFraction: 0.5 },
     fx: 0,
     fy: 0.6 + 100 * 0.005 * 1.5,
   },
@@ -129,7 +130,7 @@ const cases: ForceCase[] = [
     name: "snowfall inhale falls faster",
     fn: motionSnowfall,
     p: { x: 100, y: 100 },
-    f: { phaseType: "inhale", q: 1 },
+    f: { phaseType: "inhale", phaseFraction: 1 },
     n: [0.5, 0.9],
     fx: 0.2,
     fy: 0.5,
@@ -174,7 +175,7 @@ const cases: ForceCase[] = [
     name: "alternate inhale right: a right particle goes 50 px right",
     fn: motionAlternate,
     p: { x: 330, y: H / 2, side: 1 },
-    f: { phaseType: "inhale", label: "inhale right", q: 1 },
+    f: { phaseType: "inhale", label: "inhale right", phaseFraction: 1 },
     fx: (280 - 330) * 0.02,
     fy: 0,
   },
@@ -182,7 +183,7 @@ const cases: ForceCase[] = [
     name: "alternate exhale right: the right half spreads",
     fn: motionAlternate,
     p: { ...RIGHT, side: 1 },
-    f: { phaseType: "exhale", label: "exhale right", q: 1 },
+    f: { phaseType: "exhale", label: "exhale right", phaseFraction: 1 },
     fx: 0.6 * u100,
     fy: 0,
   },
@@ -190,7 +191,7 @@ const cases: ForceCase[] = [
     name: "alternate exhale right: the left half rests",
     fn: motionAlternate,
     p: { x: 130, y: H / 2, side: -1 },
-    f: { phaseType: "exhale", label: "exhale right", q: 1 },
+    f: { phaseType: "exhale", label: "exhale right", phaseFraction: 1 },
     n: [1, 0],
     fx: 0.1,
     fy: 0,
@@ -201,7 +202,7 @@ const cases: ForceCase[] = [
     name: "lunar inhale drifts left and in",
     fn: motionLunar,
     p: BELOW,
-    f: { phaseType: "inhale", q: 1 },
+    f: { phaseType: "inhale", phaseFraction: 1 },
     fx: -0.15,
     fy: -u100 * 0.3,
   },
@@ -209,7 +210,7 @@ const cases: ForceCase[] = [
     name: "lunar exhale drifts left faster and up",
     fn: motionLunar,
     p: RIGHT,
-    f: { phaseType: "exhale", q: 1 },
+    f: { phaseType: "exhale", phaseFraction: 1 },
     fx: -0.35,
     fy: -0.05,
   },
@@ -226,7 +227,7 @@ const cases: ForceCase[] = [
     name: "belly inhale rises and widens",
     fn: motionBelly,
     p: RIGHT,
-    f: { phaseType: "inhale", q: 1 },
+    f: { phaseType: "inhale", phaseFraction: 1 },
     fx: 0.3,
     fy: -0.6,
   },
@@ -234,7 +235,7 @@ const cases: ForceCase[] = [
     name: "belly exhale sinks and narrows",
     fn: motionBelly,
     p: RIGHT,
-    f: { phaseType: "exhale", q: 1 },
+    f: { phaseType: "exhale", phaseFraction: 1 },
     fx: -0.2,
     fy: 0.39,
   },
@@ -250,7 +251,7 @@ const cases: ForceCase[] = [
     name: "sedation inhale slows with the rounds",
     fn: motionSedation,
     p: RIGHT,
-    f: { phaseType: "inhale", q: 1, r: 0.5 },
+    f: { phaseType: "inhale", phaseFraction: 1, roundFraction: 0.5 },
     fx: -u100 * 0.6 * 0.7 * (1 + 40 / 125.1),
     fy: 0,
     opacity: 0.5 + (0.65 * 0.85 - 0.5) * 0.1,
@@ -259,7 +260,7 @@ const cases: ForceCase[] = [
     name: "sedation hold damps to 0.2",
     fn: motionSedation,
     p: RIGHT,
-    f: { r: 0.5 },
+    f: { roundFraction: 0.5 },
     n: [1, -1],
     fx: 0.5 * 0.7 * 0.2,
     fy: -0.5 * 0.7 * 0.2,
@@ -269,7 +270,7 @@ const cases: ForceCase[] = [
     name: "sedation exhale pushes out",
     fn: motionSedation,
     p: RIGHT,
-    f: { phaseType: "exhale", q: 0, r: 0 },
+    f: { phaseType: "exhale", phaseFraction: 0, roundFraction: 0 },
     fx: u100 * 0.15 * (1 + 20 / 130.1),
     fy: 0,
   },
@@ -300,7 +301,7 @@ const cases: ForceCase[] = [
     name: "warm pulse at its top pulls in",
     fn: motionWarmPulse,
     p: RIGHT,
-    f: { t: Math.PI / 0.8 },
+    f: { time: Math.PI / 0.8 },
     fx: -u100 * 0.15 * (1 + 20 / 130.1),
     fy: 0,
     opacity: 0.5 + (0.6 - 0.5) * 0.075,
@@ -309,7 +310,7 @@ const cases: ForceCase[] = [
     name: "warm pulse at its bottom pushes out",
     fn: motionWarmPulse,
     p: RIGHT,
-    f: { t: (3 * Math.PI) / 0.8 },
+    f: { time: (3 * Math.PI) / 0.8 },
     fx: u100 * 0.15 * (1 + 20 / 130.1),
     fy: 0,
   },
@@ -333,7 +334,7 @@ const cases: ForceCase[] = [
     name: "sensory touch gathers to the centre",
     fn: motionSensory,
     p: { x: W / 2 + 100, y: H / 2 + 100 },
-    f: { k: 1 },
+    f: { promptIndex: 1 },
     fx: -0.3,
     fy: -0.3,
     opacity: 0.5 + (0.55 - 0.5) * 0.1,
@@ -342,7 +343,7 @@ const cases: ForceCase[] = [
     name: "sensory hear sways",
     fn: motionSensory,
     p: { x: 100, y: 0 },
-    f: { k: 2, t: Math.PI / 3 },
+    f: { promptIndex: 2, time: Math.PI / 3 },
     fx: 0.3,
     fy: 0,
   },
@@ -350,7 +351,7 @@ const cases: ForceCase[] = [
     name: "sensory smell rises",
     fn: motionSensory,
     p: { x: 100, y: 100 },
-    f: { k: 3 },
+    f: { promptIndex: 3 },
     fx: 0,
     fy: -0.2,
     opacity: 0.5 + (0.35 - 0.5) * 0.1,
@@ -359,7 +360,7 @@ const cases: ForceCase[] = [
     name: "sensory taste gathers harder",
     fn: motionSensory,
     p: RIGHT,
-    f: { k: 4 },
+    f: { promptIndex: 4 },
     fx: -0.5,
     fy: 0,
     opacity: 0.5 + (0.3 - 0.5) * 0.1,
@@ -368,7 +369,7 @@ const cases: ForceCase[] = [
     name: "sensory past the fifth prompt: noise alone",
     fn: motionSensory,
     p: RIGHT,
-    f: { k: 7 },
+    f: { promptIndex: 7 },
     n: [0.5, -0.5],
     fx: 0.15,
     fy: -0.15,
@@ -379,7 +380,7 @@ const cases: ForceCase[] = [
     name: "ambient: the noise drift alone",
     fn: motionAmbient,
     p: RIGHT,
-    f: { phaseType: "inhale", q: 1 },
+    f: { phaseType: "inhale", phaseFraction: 1 },
     n: [0.5, -0.5],
     fx: 0.2,
     fy: -0.2,
@@ -398,16 +399,16 @@ describe("the motion functions' forces", () => {
   it("snowfall twinkles on inhale, up to 0.9", () => {
     // sin(5·0 + 10·0.2) = sin(2) ≈ 0.91 > 0.7
     const p = particle({ noiseOffsetX: 0.2, opacity: 0.85 });
-    forceOn(motionSnowfall, p, frame({ phaseType: "inhale", q: 1 }));
+    forceOn(motionSnowfall, p, frame({ phaseType: "inhale", phaseFraction: 1 }));
     expect(p.opacity).toBe(0.9);
     const calm = particle({ noiseOffsetX: 0, opacity: 0.5 });
-    forceOn(motionSnowfall, calm, frame({ phaseType: "inhale", q: 1 }));
+    forceOn(motionSnowfall, calm, frame({ phaseType: "inhale", phaseFraction: 1 }));
     expect(calm.opacity).toBeCloseTo(0.5 + (0.75 - 0.5) * 0.1, 10);
   });
 
   it("eases the size toward a multiple of the base size", () => {
     const p = particle({ baseSize: 2, size: 1 });
-    forceOn(motionConverge, p, frame({ phaseType: "inhale", q: 1 }));
+    forceOn(motionConverge, p, frame({ phaseType: "inhale", phaseFraction: 1 }));
     expect(p.size).toBeCloseTo(1 + (2.6 - 1) * 0.1, 10);
   });
 
@@ -464,7 +465,7 @@ describe("the motion functions' forces", () => {
     {
       name: "sensory smell above -20 comes back at the bottom",
       fn: motionSensory,
-      f: { k: 3 },
+      f: { promptIndex: 3 },
       p: { x: 50, y: -21 },
       x: 50,
       y: H + 10,
@@ -472,7 +473,7 @@ describe("the motion functions' forces", () => {
     {
       name: "sensory hear above -20 stays",
       fn: motionSensory,
-      f: { k: 2 },
+      f: { promptIndex: 2 },
       p: { x: 50, y: -21 },
       x: 50,
       y: -21,
