@@ -40,7 +40,7 @@ const zones = [
 ];
 
 export default tseslint.config(
-  { ignores: ["dist/", "node_modules/"] },
+  { ignores: ["dist/", "build/", "node_modules/"] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {

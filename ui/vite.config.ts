@@ -2,7 +2,7 @@
 import { defineConfig } from "vite";
 
 // The native build generates the tracks and the logo and hands their folder in; without it
-// (vitest, a plain `vite build`) the committed public/ folder is used.
+// (vitest, a plain `vite build`) there is no public folder and the assets are left out.
 const publicDir = process.env.PELUNE_PUBLIC_DIR ?? "public";
 
 export default defineConfig({

@@ -1,4 +1,5 @@
-// The test page: ?scenario=ID renders that scenario; without it the page lists the scenario ids.
+// The test page: ?scenario=ID renders that scenario; without it the page renders nothing
+// and only hands the scenario ids to the runner.
 // The runner talks to it through window.__pelune_test.
 import { createRoot } from "react-dom/client";
 import { PageClockContext } from "../../src/pageClock";
