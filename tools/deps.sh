@@ -43,6 +43,8 @@ TEST_PACKAGES=(
   desktop-file-utils
   # a sound server paced like a sound card for the audio tests
   pulseaudio libasound2-plugins
+  # two monitors side by side for the placement tests: Xorg's dummy driver, set up by xrandr
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   procps psmisc
 )
 

@@ -23,10 +23,45 @@ def wait_for(predicate, timeout, step=0.05):
     return predicate()
 
 
+class Unavailable(Exception):
+    """The machine cannot run this desktop (the test is skipped, not failed)."""
+
+
+# The dummy driver's screen, wide enough for two monitors side by side; no input devices but the
+# server's own virtual ones, which take xdotool's input.
+DUMMY_CONFIG = """Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3840 1080
+  EndSubSection
+EndSection
+"""
+# 1920x1080 at 60 Hz (cvt's timings); the dummy outputs offer only small modes of their own.
+MODE_1080P = ["173.00", "1920", "2048", "2248", "2576", "1080", "1083", "1088", "1120",
+              "-hsync", "+vsync"]
+
+
 class Desktop:
-    def __init__(self, artifacts, name, tray_edge="bottom"):
+    def __init__(self, artifacts, name, tray_edge="bottom", monitors=1, tray_monitor=None):
+        """monitors=2: Xorg's dummy driver with two 1920x1080 monitors side by side, (0,0) and
+        (1920,0), the tray host on tray_monitor; otherwise Xvfb's single 1920x1080 screen."""
         self.artifacts = artifacts
         self.tray_edge = tray_edge
+        self.monitors = monitors
+        self.tray_monitor = tray_monitor
         self.name = name
         self.procs = []
         self.root = tempfile.mkdtemp(prefix="pelune-e2e-")
@@ -58,19 +93,11 @@ class Desktop:
                     raise
 
     def _start_once(self):
-        # Xvfb picks a free display itself and writes its number to the pipe.
-        read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                    "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = f":{number}"
-        self.env["DISPLAY"] = self.display
-        if not wait_for(lambda: self.xok(), 10):
-            raise RuntimeError("Xvfb does not answer")
+        if self.monitors == 2:
+            self._start_server("Xorg", self._xorg_argv())
+            self._two_monitors()
+        else:
+            self._start_server("Xvfb", ["Xvfb", "-screen", "0", "1920x1080x24"])
         # What the session bus starts on demand (the accessibility bus among them) runs with this
         # desktop's display and folders, as in a user's session; otherwise parallel runs share one
         # accessibility socket and the first to end breaks it for the others.
@@ -78,13 +105,66 @@ class Desktop:
             self.run(["dbus-update-activation-environment", f"DISPLAY={self.display}",
                       f"HOME={self.home}", f"XDG_RUNTIME_DIR={self.runtime}"], timeout=10)
         self.spawn(["openbox"])
+        where = [] if self.tray_monitor is None else ["--monitor", str(self.tray_monitor)]
         self.spawn(["trayer", "--edge", self.tray_edge, "--align", "right", "--widthtype", "request",
                     "--height", "32", "--transparent", "false", "--tint", "0x333333",
-                    "--SetDockType", "true"])
+                    "--SetDockType", "true"] + where)
         # On a busy machine the tray host takes well over ten seconds to map its window.
         if not wait_for(lambda: self.find(klass='"trayer"', timeout=10), 30):
             raise RuntimeError("trayer did not start")
         return self
+
+    def _start_server(self, what, argv):
+        # The server picks a free display itself and writes its number to the pipe.
+        read_end, write_end = os.pipe()
+        self.spawn(argv + ["-displayfd", str(write_end), "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError(f"{what} did not start")
+        self.display = f":{number}"
+        self.env["DISPLAY"] = self.display
+        if not wait_for(lambda: self.xok(), 10):
+            raise RuntimeError(f"{what} does not answer")
+
+    def _xorg_argv(self):
+        # Debian's Xorg reads a config file of its caller's own only when run by root.
+        if os.geteuid() != 0:
+            raise Unavailable("two monitors need Xorg with the dummy driver, which runs as root only")
+        if not shutil.which("Xorg") or not shutil.which("xrandr"):
+            raise Unavailable("two monitors need Xorg and xrandr (tools/deps.sh --test)")
+        config = os.path.join(self.root, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(DUMMY_CONFIG)
+        config_dir = os.path.join(self.root, "xorg.conf.d")
+        os.makedirs(config_dir, exist_ok=True)
+        os.makedirs(self.artifacts, exist_ok=True)
+        # The dummy screen has no device to render on: the GL library goes straight to software,
+        # where on Xvfb it ends up after finding no direct rendering (here it would warn first).
+        self.env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        # Shares the console instead of taking one of its own, never switching it.
+        return ["Xorg", "-config", config, "-configdir", config_dir, "-noreset", "-sharevts",
+                "-novtswitch", "-logfile", os.path.join(self.artifacts, f"{self.name}-xorg.log")]
+
+    def _two_monitors(self):
+        def xrandr(*args):
+            done = self.run(["xrandr", *args])
+            if done.returncode != 0:
+                raise RuntimeError(f"xrandr {' '.join(args)}: {done.stderr.strip()}")
+        xrandr("--newmode", "1920x1080", *MODE_1080P)
+        for output in ("DUMMY0", "DUMMY1"):
+            xrandr("--addmode", output, "1920x1080")
+        xrandr("--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0",
+               "--output", "DUMMY1", "--mode", "1920x1080", "--pos", "1920x0")
+        wanted = ["+0+0", "+1920+0"]
+        if not wait_for(lambda: self.monitor_origins() == wanted, 10):
+            raise RuntimeError(f"xrandr reports monitors at {self.monitor_origins()}, not {wanted}")
+
+    def monitor_origins(self):
+        out = self.run(["xrandr", "--listmonitors"]).stdout
+        return [re.search(r"\d+/\d+x\d+/\d+(\+\d+\+\d+)", line).group(1)
+                for line in out.splitlines()[1:] if re.search(r"\d+/\d+x\d+/\d+\+", line)]
 
     def _states(self):
         rows = []

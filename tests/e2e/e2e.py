@@ -10,7 +10,7 @@ import sys
 import threading
 import time
 
-from desktop import Desktop, wait_for
+from desktop import Desktop, Unavailable, wait_for
 
 PANEL_CLASS = '"pelune" "Pelune"'
 TRAY_HOST_CLASS = '"panel" "trayer"'
@@ -208,6 +208,44 @@ def scenario_tray_toggle(desk, app):
     x, y = desk.geometry(app.panel()[0])
     # Above the icon (bottom-right tray), clamped to the right edge with the 8 px margin.
     expect((x, y) == (1920 - 460 - 8, tray[6] - 640 - 8), f"panel at {(x, y)}, tray {tray}")
+
+
+MONITOR_XS = (0, 1920)  # the two-monitor desktop's monitors, 1920x1080 each, side by side
+
+
+def scenario_two_monitors(desk, app):
+    """With two monitors the first showing and a tray click's showing open above the icon on the
+    icon's monitor, kept inside that monitor's right edge (not the primary monitor's, not the
+    whole screen's)."""
+    (x, y), tray = first_showing(desk, app)
+    monitor_x = MONITOR_XS[desk.tray_monitor]
+    centre = tray[5] + tray[3] // 2
+    expect(monitor_x <= centre < monitor_x + 1920, f"the icon {tray} is not on the tray host's "
+           f"monitor at x {monitor_x}")
+    expected = (monitor_x + 1920 - 460 - 8, tray[6] - 640 - 8)
+    expect((x, y) == expected, f"first showing at {(x, y)}, not {expected}; tray {tray}")
+    # The page draws on this server too: more than a handful of colours once it has painted.
+    panel = app.panel()[0]
+    colours = lambda: desk.run(["import", "-window", panel, "-format", "%k", "info:"]).stdout
+    expect(wait_for(lambda: colours().strip().isdigit() and int(colours()) > 16, 15, step=0.2),
+           f"the first showing stayed blank ({colours()!r} colours)")
+    desk.screenshot("first-show-painted")
+    toggles(app, desk, app.click_tray, "tray")
+    x, y = desk.geometry(app.panel()[0])
+    expect((x, y) == expected, f"the tray's showing at {(x, y)}, not {expected}; tray {tray}")
+    print(f"icon at {tray[5:7]}, panel at {(x, y)} on the monitor at x {monitor_x}")
+
+
+scenario_two_monitors.monitors, scenario_two_monitors.tray_monitor = 2, 1
+
+
+def scenario_two_monitors_left_tray(desk, app):
+    """The same with the tray host on the left monitor: the panel stays inside it, short of the
+    right monitor."""
+    scenario_two_monitors(desk, app)
+
+
+scenario_two_monitors_left_tray.monitors, scenario_two_monitors_left_tray.tray_monitor = 2, 0
 
 
 def scenario_shortcut(desk, app):
@@ -430,13 +468,24 @@ def expect_clean_stderr(app, allowed=()):
     expect(not stray, "unexpected lines on standard error:\n" + "\n".join(stray[:20]))
 
 
+SKIPPED = 77  # the tests' SKIP_RETURN_CODE
+
+
 def run_scenario(scenarios, make_app, failures=(AssertionError, subprocess.TimeoutExpired),
                  sound=False):
     """Runs sys.argv's scenario on a fresh virtual desktop; the exit status of the test. With
     sound, the desktop plays into a sound server paced as a sound card is (decoded as fast as
     ALSA's null device takes it, a track would keep a core busy)."""
     binary, artifacts, name = sys.argv[1:4]
-    desk = Desktop(artifacts, name, getattr(scenarios[name], "tray_edge", "bottom")).start()
+    scenario = scenarios[name]
+    desk = Desktop(artifacts, name, getattr(scenario, "tray_edge", "bottom"),
+                   getattr(scenario, "monitors", 1), getattr(scenario, "tray_monitor", None))
+    try:
+        desk.start()
+    except Unavailable as e:
+        desk.stop()
+        print(f"SKIP {name}: {e}")
+        return SKIPPED
     if sound:
         desk.start_sound()
     app = make_app(desk, binary)
