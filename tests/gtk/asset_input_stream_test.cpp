@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -104,6 +105,36 @@ TEST(AssetInputStream, ACancelledReadFailsAsCancelled) {
   EXPECT_TRUE(g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CANCELLED));
   g_error_free(err);
   g_object_unref(cancel);
+  g_object_unref(stream);
+}
+
+// Fills every read whole, `size` bytes in all.
+class FillReader final : public AssetReader {
+ public:
+  explicit FillReader(std::size_t size) : left_(size) {}
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out) override {
+    const std::size_t n = std::min(out.size(), left_);
+    std::fill_n(out.begin(), n, std::uint8_t{'x'});
+    left_ -= n;
+    return n;
+  }
+
+ private:
+  std::size_t left_;
+};
+
+TEST(AssetInputStream, APacedStreamHandsOutNoFasterThanItsPace) {
+  // 64 KiB in 8 KiB reads at 1 MB/s: the first read is due at once, the last 57 344 bytes later.
+  constexpr std::size_t size = 64 * 1024;
+  GInputStream* stream = asset_input_stream_new(std::make_unique<FillReader>(size), 1'000'000);
+  AsyncDrain drain;
+  drain.buffer = std::vector<std::uint8_t>(8 * 1024);
+  const gint64 start = g_get_monotonic_time();
+  drain.run(stream);
+  const gint64 took_us = g_get_monotonic_time() - start;
+  EXPECT_EQ(drain.error, "");
+  EXPECT_EQ(drain.got, std::string(size, 'x'));
+  EXPECT_GE(took_us, 57'344) << "the reads came faster than 1 MB/s";
   g_object_unref(stream);
 }
 

@@ -18,12 +18,18 @@ struct EmbeddedEntry {
 };
 
 // The stored bytes are the executable's own read-only pages. Once an entry has been read to its
-// end they are handed back, so a served track does not stay in memory as long as the program
-// runs; a later read brings them in again from the file.
+// end, or its reader is let go (the web view stops at the length it was told, without the read
+// that would answer 0), they are handed back, so a served track does not stay in memory as long
+// as the program runs; a later read brings them in again from the file.
 class PagedOutReader final : public AssetReader {
  public:
   explicit PagedOutReader(const Asset& asset)
       : stored_(asset.stored), inner_(open_brotli_reader(asset)) {}
+  ~PagedOutReader() override {
+    if (!paged_out_) page_out(stored_);
+  }
+  PagedOutReader(const PagedOutReader&) = delete;
+  PagedOutReader& operator=(const PagedOutReader&) = delete;
 
   std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out) override {
     auto n = inner_->read(out);
@@ -40,8 +46,10 @@ class PagedOutReader final : public AssetReader {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page * page;
     const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / page * page;
-    // Advice only, and never loses data: a kernel without it leaves the pages where they are.
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_PAGEOUT);
+    // The pages are read-only copies of the file, so dropping them loses nothing: a later read
+    // faults them in from the file again. PAGEOUT would leave pages the kernel counts as dirty
+    // (seen on a VM's kernel: the whole 20 MB of a served track) where they are.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
 
   std::span<const std::uint8_t> stored_;

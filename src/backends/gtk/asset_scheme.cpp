@@ -9,6 +9,13 @@ namespace pelune {
 
 namespace {
 
+// The page's thread takes each piece of a response as it comes, so a track read as fast as it
+// decodes takes that thread for a run of frames while the practice's first animations play.
+// Handed out at this pace, its work spreads over the frames instead; the page and its scripts
+// come at full speed.
+constexpr std::size_t PACED_ABOVE = 1 << 20;
+constexpr std::uint64_t PACE_BYTES_PER_SECOND = 8'000'000;
+
 void finish(WebKitURISchemeRequest* request, int status, const char* reason,
             const std::string& content_type, GInputStream* stream, std::size_t length) {
   WebKitURISchemeResponse* response =
@@ -41,7 +48,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   // Decoded piece by piece as the view reads, off the main thread (asset_input_stream.h).
-  GInputStream* stream = asset_input_stream_new(assets.open(*asset));
+  const std::uint64_t pace = asset->size > PACED_ABOVE ? PACE_BYTES_PER_SECOND : 0;
+  GInputStream* stream = asset_input_stream_new(assets.open(*asset), pace);
   finish(request, 200, "OK", std::string(asset->content_type), stream, asset->size);
   g_object_unref(stream);
 }

@@ -5,7 +5,7 @@ import { invoke } from "../bridge";
 import type { Technique } from "../catalogue/types";
 import type { SituationalSnapshot } from "../hooks/types";
 import { usePageClock } from "../pageClock";
-import { BEGIN_MS, CANVAS_HEIGHT as H, CANVAS_WIDTH as W } from "./constants";
+import { BEGIN_MS, CANVAS_HEIGHT as H, CANVAS_WIDTH as W, TRACK_LOAD_MS } from "./constants";
 import { useBeginParticles } from "./beginSparks";
 import "./beginSparks.css";
 import { sessionRecord } from "./draft";
@@ -106,6 +106,9 @@ export default function SessionPlayer({
     sparks.stopEmitting();
     setExiting(true);
     invoke("set_session_active", { active: true }).catch(ignore);
+    // The track loads behind the fading overlay; once it is gone, it only has to play. Close and
+    // unmount silence the controller, so a load due after them starts nothing.
+    clock.setTimeout(() => audio.prepare(), TRACK_LOAD_MS);
     run.beginTimer = clock.setTimeout(() => {
       run.beginTimer = undefined;
       s.waiting = false;

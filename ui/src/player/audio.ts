@@ -1,5 +1,6 @@
-// The practice's looped ambient track: start with a ramp, mute, pause and resume, and the fades
-// of the closing sequence, of Close, of unmount and of a hidden page.
+// The practice's looped ambient track: loaded silently ahead of its start, start with a ramp,
+// mute, pause and resume, and the fades of the closing sequence, of Close, of unmount and of a
+// hidden page.
 //
 // The web view's media backend cannot open the app's own URL scheme, so the track is fetched
 // from the page's origin and played from a blob URL, once the element has read its metadata.
@@ -49,6 +50,9 @@ export interface MediaElement {
 
 const HAVE_METADATA = 1;
 
+/** From the track's bytes being in to its element being made. */
+export const ELEMENT_AFTER_MS = 60;
+
 /** Fresh elements tried after a load error, before the track is left silent. */
 const LOAD_RETRIES = 2;
 
@@ -79,7 +83,12 @@ export interface AudioDeps {
 }
 
 export interface AudioController {
-  /** Picks a track, fetches it and plays it, ramping the volume up. Once per player. */
+  /**
+   * Picks a track and loads it silently, so that start() has only to play it: the loading's work
+   * lands while nothing needs the sound yet. Once per player; start() does it when not done.
+   */
+  prepare(): void;
+  /** Plays the track, ramping the volume up. Once per player. */
   start(): void;
   /** Flips the mute flag once the track was started, and answers the flag. */
   toggleMute(): boolean;
@@ -117,6 +126,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
   const random = deps.random ?? Math.random;
   let element: MediaElement | null = null;
   let url: string | null = null;
+  let prepared = false;
   let started = false;
   let muted = false;
   let paused = false;
@@ -234,13 +244,29 @@ export function createAudioController(deps: AudioDeps): AudioController {
     fadeEnd = clock.setTimeout(finish, lengthMs);
   }
 
-  function begin(blob: Blob) {
-    if (silenced || deps.visibility.hidden()) {
-      silenced = true;
-      return;
-    }
-    url = deps.createObjectURL(blob);
-    attach(url, 0, LOAD_RETRIES);
+  function prepare() {
+    if (prepared || silenced) return;
+    prepared = true;
+    stopVisibility = deps.visibility.onChange(onVisibility);
+    const path = AUDIO_TRACKS[Math.floor(random() * AUDIO_TRACKS.length)];
+    deps.fetchTrack(path).then(loaded, () => {});
+  }
+
+  function loaded(blob: Blob) {
+    // The element comes a little after the blob: the blob's making and the media backend's
+    // first reads then fall in different frames.
+    clock.setTimeout(() => {
+      if (silenced || deps.visibility.hidden()) {
+        silenced = true;
+        return;
+      }
+      url = deps.createObjectURL(blob);
+      attach(url, 0, LOAD_RETRIES);
+      if (started) rampUp();
+    }, ELEMENT_AFTER_MS);
+  }
+
+  function rampUp() {
     const startedAt = clock.now();
     ramp = clock.setInterval(() => {
       const el = element;
@@ -270,17 +296,21 @@ export function createAudioController(deps: AudioDeps): AudioController {
     // type is still being found: the engine then asks for the range just past the blob's end,
     // which fails the load (media error 4). Once the metadata is in, playing is safe.
     el.addEventListener("loadedmetadata", () => {
-      if (el === element && !paused && !silenced) play(el);
+      if (el === element && started && !paused && !silenced) play(el);
     });
   }
 
   return {
+    prepare,
+
     start() {
       if (started || silenced) return;
       started = true;
-      stopVisibility = deps.visibility.onChange(onVisibility);
-      const path = AUDIO_TRACKS[Math.floor(random() * AUDIO_TRACKS.length)];
-      deps.fetchTrack(path).then(begin, () => {});
+      prepare();
+      const el = element;
+      if (!el) return; // still loading: its arrival ramps, its metadata plays
+      rampUp();
+      if (el.readyState >= HAVE_METADATA && !paused) play(el);
     },
 
     toggleMute() {
@@ -298,7 +328,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     resume() {
       paused = false;
       // Before the metadata the element is not played yet; its metadata starts it.
-      if (element && element.readyState >= HAVE_METADATA && !silenced) play(element);
+      if (started && element && element.readyState >= HAVE_METADATA && !silenced) play(element);
     },
 
     closingFrame(dt) {

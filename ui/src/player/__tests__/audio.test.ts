@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { SteppedClock } from "../../testing/steppedClock";
-import { AUDIO_TRACKS, type AudioClock, createAudioController, type MediaElement } from "../audio";
+import {
+  AUDIO_TRACKS,
+  type AudioClock,
+  createAudioController,
+  ELEMENT_AFTER_MS,
+  type MediaElement,
+} from "../audio";
 
 class FakeElement implements MediaElement {
   loop = false;
@@ -152,10 +158,11 @@ function setup(
     get el() {
       return elements[0];
     },
-    /** Lets the pending fetches answer. */
+    /** Lets the pending fetches answer, and the elements be made that wait for them. */
     async answer() {
       answers.splice(0).forEach((a) => a());
       await new Promise((r) => setTimeout(r, 0));
+      clock.advance(ELEMENT_AFTER_MS);
     },
     setHidden(value: boolean) {
       hidden = value;
@@ -227,7 +234,7 @@ describe("the ambient track", () => {
   it("ramps by elapsed time when the timers come late", async () => {
     const t = await playing({ clock: "throttled" });
     t.clock.advance(1000);
-    expect(t.el.volume).toBe(0.24); // 12 steps of 80 ms have passed
+    expect(t.el.volume).toBe(0.22); // 11 steps of 80 ms since the element came, at 60 ms
     t.clock.advance(1000);
     expect(t.el.volume).toBe(0.35);
   });
@@ -480,6 +487,57 @@ describe("a track that fails to load", () => {
     t.audio[act]();
     t.el.fail();
     expect(t.elements).toHaveLength(1);
+  });
+});
+
+describe("a track prepared before it starts", () => {
+  it("is loaded silent and unplayed, then played and ramped from the start on", async () => {
+    const t = setup();
+    t.audio.prepare();
+    await t.answer();
+    expect(t.elements.map((e) => [e.src, e.loop, e.volume, e.plays])).toEqual([
+      ["blob:pelune://localhost/1", true, 0, 0],
+    ]);
+    t.clock.advance(2000);
+    expect(t.el.volume).toBe(0);
+    t.audio.start();
+    expect(t.el.plays).toBe(1);
+    t.clock.advance(80 * 18);
+    expect(t.el.volume).toBeCloseTo(0.35, 5);
+    expect(t.fetched).toHaveLength(1);
+  });
+
+  it("started before it has loaded plays once its metadata is in", async () => {
+    const t = setup({ metadata: "later" });
+    t.audio.prepare();
+    t.audio.start();
+    await t.answer();
+    expect(t.el.plays).toBe(0);
+    t.el.loaded();
+    expect(t.el.plays).toBe(1);
+  });
+
+  it.each(["close", "unmount"] as const)(
+    "never sounds after %s, and lets go of what it loaded",
+    async (act) => {
+      const t = setup();
+      t.audio.prepare();
+      await t.answer();
+      t.audio[act]();
+      t.audio.start();
+      t.clock.advance(5000);
+      expect(t.el.plays).toBe(0);
+      if (act === "unmount") expect(t.urls.revoked).toEqual(t.urls.made);
+    },
+  );
+
+  it("is not made when the page hides while it loads", async () => {
+    const t = setup();
+    t.audio.prepare();
+    t.setHidden(true);
+    await t.answer();
+    t.audio.start();
+    expect(t.elements).toEqual([]);
   });
 });
 

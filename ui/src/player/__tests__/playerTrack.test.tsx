@@ -1,5 +1,5 @@
-// The player's track in the page: fetched after the overlay goes, played from a blob URL, paused
-// with the practice, faded by Close, unmount and a hidden page.
+// The player's track in the page: loaded behind the fading overlay, played from a blob URL once
+// the overlay has gone, paused with the practice, faded by Close, unmount and a hidden page.
 import { act } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AUDIO_TRACKS } from "../audio";
@@ -88,16 +88,24 @@ async function begun() {
 
 describe("the player's track", () => {
   it(
-    "is fetched once the overlay has gone, and ramps up as the practice runs",
+    "loads during the Begin transition, plays once the overlay has gone, and ramps up",
     { timeout: 30_000 },
     async () => {
-      const p = await begun();
+      const p = (m = await mountPlayer(vi));
+      await p.click(button(p, "Begin"));
+      await p.run(0.2);
+      expect(fetches).toEqual([]);
+      await p.run(0.2);
       expect(fetches.map((f) => f.url)).toHaveLength(1);
       expect(AUDIO_TRACKS).toContain(fetches[0].url);
       await answerFetches();
-      expect(FakeAudio.made.map((a) => [a.src, a.preload, a.loop, a.paused])).toEqual([
-        ["blob:track", "metadata", true, false],
+      await p.run(0.2);
+      expect(FakeAudio.made.map((a) => [a.src, a.preload, a.loop, a.paused, a.volume])).toEqual([
+        ["blob:track", "metadata", true, true, 0],
       ]);
+      await p.run(0.8);
+      expect(p.view.container.querySelector(".info-overlay")).toBeNull();
+      expect(FakeAudio.made.map((a) => a.paused)).toEqual([false]);
       await p.run(2);
       expect(FakeAudio.made[0].volume).toBe(0.35);
     },
