@@ -74,8 +74,8 @@ export interface AudioDeps {
   clock: AudioClock;
   /** A media element on a source URL that loads no more than the track's metadata until played. */
   createElement(src: string): MediaElement;
-  /** The track's bytes from the page's own origin; rejects on any failure. */
-  fetchTrack(path: string): Promise<Blob>;
+  /** The track's bytes from the page's own origin; rejects on any failure or once aborted. */
+  fetchTrack(path: string, signal: AbortSignal): Promise<Blob>;
   createObjectURL(blob: Blob): string;
   revokeObjectURL(url: string): void;
   visibility: PageVisibility;
@@ -107,8 +107,8 @@ export function browserAudioDeps(clock: AudioClock): AudioDeps {
   return {
     clock,
     createElement: (src) => Object.assign(new Audio(), { preload: "metadata", src }),
-    fetchTrack: async (path) => {
-      const response = await fetch(path);
+    fetchTrack: async (path, signal) => {
+      const response = await fetch(path, { signal });
       if (!response.ok) throw new Error(`${path}: ${response.status}`);
       return response.blob();
     },
@@ -139,10 +139,17 @@ export function createAudioController(deps: AudioDeps): AudioController {
   let fade: number | null = null;
   let fadeEnd: number | null = null;
 
+  /** A track still on its way is not needed once nothing may sound: its bytes stop coming. */
+  const loading = new AbortController();
+  function silence() {
+    silenced = true;
+    loading.abort();
+  }
+
   let stopVisibility: (() => void) | null = null;
   const onVisibility = () => {
     if (!deps.visibility.hidden() || closed) return;
-    silenced = true;
+    silence();
     fadeOut(
       (from) => ({
         everyMs: 50,
@@ -249,7 +256,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     prepared = true;
     stopVisibility = deps.visibility.onChange(onVisibility);
     const path = AUDIO_TRACKS[Math.floor(random() * AUDIO_TRACKS.length)];
-    deps.fetchTrack(path).then(loaded, () => {});
+    deps.fetchTrack(path, loading.signal).then(loaded, () => {});
   }
 
   function loaded(blob: Blob) {
@@ -257,7 +264,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     // first reads then fall in different frames.
     clock.setTimeout(() => {
       if (silenced || deps.visibility.hidden()) {
-        silenced = true;
+        silence();
         return;
       }
       url = deps.createObjectURL(blob);
@@ -341,7 +348,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     },
 
     close(after) {
-      silenced = true;
+      silence();
       closed = true;
       fadeOut((from) => steps(from, 0.05, 30), true, after);
     },
@@ -349,7 +356,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     unmount() {
       if (gone) return;
       gone = true;
-      silenced = true;
+      silence();
       stopVisibility?.();
       stopVisibility = null;
       // The URL is let go once the element no longer plays from it.

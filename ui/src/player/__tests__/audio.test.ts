@@ -116,6 +116,7 @@ function setup(
   const clock = new SteppedClock();
   const elements: FakeElement[] = [];
   const fetched: string[] = [];
+  const signals: AbortSignal[] = [];
   const urls = { made: [] as string[], revoked: [] as string[] };
   const answers: (() => void)[] = [];
   let hidden = false;
@@ -127,8 +128,9 @@ function setup(
       elements.push(el);
       return el;
     },
-    fetchTrack: (path) => {
+    fetchTrack: (path, signal) => {
       fetched.push(path);
+      signals.push(signal);
       return new Promise<Blob>((resolve, reject) =>
         answers.push(() => (opts.fail ? reject(new Error("404")) : resolve(new Blob([path])))),
       );
@@ -153,6 +155,7 @@ function setup(
     audio,
     elements,
     fetched,
+    signals,
     urls,
     listeners,
     get el() {
@@ -530,6 +533,18 @@ describe("a track prepared before it starts", () => {
       if (act === "unmount") expect(t.urls.revoked).toEqual(t.urls.made);
     },
   );
+
+  it.each([
+    ["Close", (t: ReturnType<typeof setup>) => t.audio.close()],
+    ["unmount", (t: ReturnType<typeof setup>) => t.audio.unmount()],
+    ["a hidden page", (t: ReturnType<typeof setup>) => t.setHidden(true)],
+  ])("still on its way, stops loading at %s", (_, act) => {
+    const t = setup();
+    t.audio.prepare();
+    expect(t.signals.map((sig) => sig.aborted)).toEqual([false]);
+    act(t);
+    expect(t.signals.map((sig) => sig.aborted)).toEqual([true]);
+  });
 
   it("is not made when the page hides while it loads", async () => {
     const t = setup();
