@@ -250,6 +250,20 @@ describe("the overlay and the picker", () => {
     expect(m.records()[0]).toMatchObject({ techniqueName: "Wind Down", intendedDurationSec: 76 });
   });
 
+  it("keeps the orb's glow out of the blurred card: hidden under the picker, fading on Begin", async () => {
+    m = await mountPlayer(vi);
+    const glow = () => m.view.container.querySelector(".info-orb-glow")!;
+    expect(glow().closest(".info-content")).toBeNull();
+    expect(glow().querySelectorAll("canvas")).toHaveLength(1);
+    const ball = m.view.container.querySelector<HTMLElement>(".info-content .stress-ball")!;
+    expect(ball.style.boxShadow.split("),").every((s) => s.trim().startsWith("inset"))).toBe(true);
+    await m.click(button(m, "Try a different one"));
+    expect(glow().classList.contains("is-covered")).toBe(true);
+    await m.click(button(m, "Back"));
+    await m.click(button(m, "Begin"));
+    expect([...glow().classList]).toEqual(["info-orb-glow", "is-exiting"]);
+  });
+
   it("Back closes the picker and keeps the greeting", async () => {
     m = await mountPlayer(vi, { isFirstOpenToday: true });
     await m.click(button(m, "Try a different one"));

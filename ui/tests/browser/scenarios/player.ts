@@ -2,6 +2,7 @@
 import { createElement } from "react";
 import App from "../../../src/app/App";
 import SessionPlayer, { type SessionPlayerProps } from "../../../src/player/SessionPlayer";
+import OrbGlow from "../../../src/player/OrbGlow";
 import StressBall from "../../../src/player/StressBall";
 import { missingText, type Scenario } from "../scenario";
 
@@ -37,7 +38,22 @@ const orbRow = () =>
         height: "100%",
       },
     },
-    [100, 70, 50, 30, 0].map((score) => createElement(StressBall, { key: score, score })),
+    [100, 70, 50, 30, 0].map((score) =>
+      createElement(
+        "div",
+        { key: score, style: { position: "relative", width: 180, height: 180 } },
+        createElement(OrbGlow, {
+          score,
+          exiting: false,
+          covered: false,
+          // Centred on the orb, as the overlay places it.
+          ref: (el: HTMLDivElement | null) => {
+            if (el) Object.assign(el.style, { left: "-126px", top: "-126px" });
+          },
+        }),
+        createElement(StressBall, { score }),
+      ),
+    ),
   );
 
 const scenarios: Scenario[] = [
