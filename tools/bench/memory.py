@@ -2,7 +2,8 @@
 points that matter: fresh, 60 s after a completed practice, and --after seconds after --toggles
 panel toggles and after --practices practices started and closed, the panel hidden all along.
 Each point prints the tree's USS/PSS, each process's share and where its private memory lies
-(heap, anonymous, file, shared), so an A/B run shows which process and which sort of memory a change moves.
+(heap, anonymous, file, shared), so an A/B run shows which process and which sort of memory a
+change moves.
 Usage (inside dbus-run-session): memory.py AUTOMATION_BINARY [--toggles N] [--practices N]
        [--idle SECONDS] [--track serene|ocean|forest]   (every practice's track, not the dice's)
        [--env NAME=VALUE ...]   (environment of the program, for A/B runs)
@@ -21,8 +22,8 @@ from real_panel import DrivenPelune  # noqa: E402
 import load  # noqa: E402
 import practice  # noqa: E402
 import proctree  # noqa: E402
+from start import TRACKS  # noqa: E402
 
-TRACKS = {"serene": "/audio/serene.mp3", "ocean": "/audio/ocean.mp3", "forest": "/audio/forest.wav"}
 # Every track the page asks for becomes the one chosen.
 FORCE_TRACK = """
 const track = arguments[0], real = window.fetch;

@@ -18,9 +18,9 @@ struct EmbeddedEntry {
 };
 
 // The stored bytes are the executable's own read-only pages. Once an entry has been read to its
-// end, or its reader is let go (the web view stops at the length it was told, without the read
-// that would answer 0), they are handed back, so a served track does not stay in memory as long
-// as the program runs; a later read brings them in again from the file.
+// end (on the reading thread), or its reader is let go before that (a cancelled load), they are
+// handed back, so a served track does not stay in memory as long as the program runs; a later
+// read brings them in again from the file.
 class PagedOutReader final : public AssetReader {
  public:
   explicit PagedOutReader(const Asset& asset)

@@ -6,6 +6,8 @@ import { type OrbPalette, orbPalette } from "./orb";
 import { drawOrbGlow, orbShadows, GLOW_HALF } from "./orbGlow";
 import "./orbGlow.css";
 
+const GLOW_BOX = { width: 2 * GLOW_HALF, height: 2 * GLOW_HALF };
+
 type Glow = Pick<OrbPalette, "glow" | "glowFaint">;
 interface Layer extends Glow {
   id: number;
@@ -54,7 +56,7 @@ const OrbGlow = forwardRef<HTMLDivElement, OrbGlowProps>(function OrbGlow(
   const gone = (id: number) => setLayers((now) => now.filter((l) => l.id !== id));
   const classes = ["info-orb-glow", exiting && "is-exiting", covered && "is-covered"];
   return (
-    <div ref={ref} className={classes.filter(Boolean).join(" ")}>
+    <div ref={ref} className={classes.filter(Boolean).join(" ")} style={GLOW_BOX}>
       <div className="orb-glow-breath">
         {layers.map((layer) => (
           <GlowCanvas key={layer.id} layer={layer} onGone={gone} />

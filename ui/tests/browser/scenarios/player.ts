@@ -3,6 +3,7 @@ import { createElement } from "react";
 import App from "../../../src/app/App";
 import SessionPlayer, { type SessionPlayerProps } from "../../../src/player/SessionPlayer";
 import OrbGlow from "../../../src/player/OrbGlow";
+import { GLOW_HALF, ORB_RADIUS } from "../../../src/player/orbGlow";
 import StressBall from "../../../src/player/StressBall";
 import { missingText, type Scenario } from "../scenario";
 
@@ -41,14 +42,18 @@ const orbRow = () =>
     [100, 70, 50, 30, 0].map((score) =>
       createElement(
         "div",
-        { key: score, style: { position: "relative", width: 180, height: 180 } },
+        {
+          key: score,
+          style: { position: "relative", width: 2 * ORB_RADIUS, height: 2 * ORB_RADIUS },
+        },
         createElement(OrbGlow, {
           score,
           exiting: false,
           covered: false,
           // Centred on the orb, as the overlay places it.
           ref: (el: HTMLDivElement | null) => {
-            if (el) Object.assign(el.style, { left: "-126px", top: "-126px" });
+            const at = `${ORB_RADIUS - GLOW_HALF}px`;
+            if (el) Object.assign(el.style, { left: at, top: at });
           },
         }),
         createElement(StressBall, { score }),
