@@ -24,6 +24,14 @@ function GlowCanvas({ layer, onGone }: { layer: Layer; onGone: (id: number) => v
     const ctx = canvas.getContext("2d");
     if (ctx) drawOrbGlow(ctx, orbShadows({ glow, glowFaint }), ratio);
   }, [glow, glowFaint]);
+  // The engine frees a canvas's pixels only when it collects the element, which a hidden page
+  // may not do for a long time: a layer that goes gives its 0.7 MB back at once.
+  useEffect(() => {
+    const canvas = ref.current!;
+    return () => {
+      canvas.width = canvas.height = 0;
+    };
+  }, []);
   return (
     <canvas
       ref={ref}

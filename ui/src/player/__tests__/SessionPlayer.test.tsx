@@ -194,17 +194,18 @@ describe("closing and pausing", () => {
     ["before Begin", false],
     ["during the practice", true],
   ])(
-    "unmount %s leaves the scene's canvas and its blurred copy without pixels",
+    "unmount %s leaves the scene's canvas, its blurred copy and the orb's glow without pixels",
     async (_, begun) => {
       m = await mountPlayer(vi);
       const canvases = [
         canvasEl(),
         m.view.container.querySelector<HTMLCanvasElement>(".scene-blur canvas")!,
+        m.view.container.querySelector<HTMLCanvasElement>(".info-orb-glow canvas")!,
       ];
-      expect(canvases.map((c) => c.width * c.height > 0)).toEqual([true, true]);
+      expect(canvases.map((c) => c.width * c.height > 0)).toEqual([true, true, true]);
       if (begun) await begin();
       act(() => m.view.unmount());
-      expect(canvases.map((c) => `${c.width}x${c.height}`)).toEqual(["0x0", "0x0"]);
+      expect(canvases.map((c) => `${c.width}x${c.height}`)).toEqual(["0x0", "0x0", "0x0"]);
       m.view = { unmount() {} } as never;
     },
   );
