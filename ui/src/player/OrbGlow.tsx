@@ -17,21 +17,19 @@ interface Layer extends Glow {
 function GlowCanvas({ layer, onGone }: { layer: Layer; onGone: (id: number) => void }) {
   const ref = useRef<HTMLCanvasElement>(null);
   const { glow, glowFaint } = layer;
+  // A layer keeps its palette: a new one gets a layer of its own.
   useEffect(() => {
     const canvas = ref.current!;
     const ratio = window.devicePixelRatio || 1;
     canvas.width = canvas.height = Math.round(2 * GLOW_HALF * ratio);
     const ctx = canvas.getContext("2d");
     if (ctx) drawOrbGlow(ctx, orbShadows({ glow, glowFaint }), ratio);
-  }, [glow, glowFaint]);
-  // The engine frees a canvas's pixels only when it collects the element, which a hidden page
-  // may not do for a long time: a layer that goes gives its 0.7 MB back at once.
-  useEffect(() => {
-    const canvas = ref.current!;
+    // The engine frees a canvas's pixels only when it collects the element, which a hidden page
+    // may not do for a long time: a layer that goes gives its 0.7 MB back at once.
     return () => {
       canvas.width = canvas.height = 0;
     };
-  }, []);
+  }, [glow, glowFaint]);
   return (
     <canvas
       ref={ref}
