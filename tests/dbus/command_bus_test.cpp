@@ -119,8 +119,9 @@ class ScriptCommandBusTest : public testing::Test {
     decltype(work()) result{};
     std::thread client([&] {
       result = work();
-      g_main_context_invoke(
-          nullptr,
+      // Queued, never run here: work that ends before the loop runs (no bus to ask) would
+      // otherwise quit a loop not yet running, and the run that follows would never end.
+      g_idle_add(
           [](gpointer data) {
             g_main_loop_quit(static_cast<GMainLoop*>(data));
             return G_SOURCE_REMOVE;
