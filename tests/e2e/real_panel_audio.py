@@ -79,8 +79,10 @@ const play = HTMLMediaElement.prototype.play;
 HTMLMediaElement.prototype.play = function () {
   if (!window.__played.includes(this)) {
     window.__played.push(this);
-    this.addEventListener('pause', () => {
-      if (this === window.__played[window.__played.length - 1]) window.__times.paused = Date.now();
+    // A track let go of is paused by its source's removal, whose load drops the pause event.
+    for (const type of ['pause', 'emptied']) this.addEventListener(type, () => {
+      if (this === window.__played[window.__played.length - 1] && this.paused)
+        window.__times.paused = Date.now();
     });
   }
   return play.apply(this, arguments);

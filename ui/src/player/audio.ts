@@ -1,6 +1,8 @@
 // The practice's looped ambient track: loaded silently ahead of its start, start with a ramp,
 // mute, pause and resume, and the fades of the closing sequence, of Close, of unmount and of a
-// hidden page.
+// hidden page. A track faded out for good lets go of its source at once rather than at unmount,
+// which may be hours later: a paused element holds the whole track, and a rewound one reads it
+// all again (26.7 MB for the WAV). Letting go also rewinds it.
 //
 // The web view's media backend cannot open the app's own URL scheme, so the track is fetched
 // from the page's origin and played from a blob URL, once the element has read its metadata.
@@ -97,7 +99,7 @@ export interface AudioController {
   resume(): void;
   /** One frame of the closing sequence, dt in seconds. */
   closingFrame(dt: number): void;
-  /** Close: fades out quickly, then pauses and rewinds; `after` runs once it has. */
+  /** Close: fades out quickly, then pauses and lets go of the track; `after` runs once it has. */
   close(after?: () => void): void;
   /** The player goes: fades out, pauses, and lets go of the track. */
   unmount(): void;
@@ -132,7 +134,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
   let paused = false;
   /** Close, unmount or a hidden page: nothing may start sounding any more. */
   let silenced = false;
-  /** Close has its own fade and rewind, which the hide that follows it must not replace. */
+  /** Close has its own fade, which the hide that follows it must not replace. */
   let closed = false;
   let gone = false;
   let ramp: number | null = null;
@@ -150,14 +152,11 @@ export function createAudioController(deps: AudioDeps): AudioController {
   const onVisibility = () => {
     if (!deps.visibility.hidden() || closed) return;
     silence();
-    fadeOut(
-      (from) => ({
-        everyMs: 50,
-        lengthMs: from > 0 ? HIDDEN_FADE_MS : 0,
-        level: (elapsed) => from * (1 - elapsed / HIDDEN_FADE_MS),
-      }),
-      false,
-    );
+    fadeOut((from) => ({
+      everyMs: 50,
+      lengthMs: from > 0 ? HIDDEN_FADE_MS : 0,
+      level: (elapsed) => from * (1 - elapsed / HIDDEN_FADE_MS),
+    }));
   };
 
   function stopRamp() {
@@ -217,11 +216,12 @@ export function createAudioController(deps: AudioDeps): AudioController {
   }
 
   /**
-   * Starts a fade (replacing any other) from the current volume. The element is paused by a
-   * timeout due at the fade's end: a hidden page runs a repeating timer only about once a second,
-   * but a timeout set from an event handler still fires on time.
+   * Starts a fade (replacing any other) from the current volume; at its end the element is paused
+   * and let go of. Only for a track that may not sound again. The end is a timeout due at the
+   * fade's end: a hidden page runs a repeating timer only about once a second, but a timeout set
+   * from an event handler still fires on time.
    */
-  function fadeOut(shape: (from: number) => FadeShape, rewind: boolean, after?: () => void) {
+  function fadeOut(shape: (from: number) => FadeShape, after?: () => void) {
     stopRamp();
     stopFade();
     const el = element;
@@ -236,7 +236,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
       stopFade();
       el.volume = 0;
       el.pause();
-      if (rewind) el.currentTime = 0;
+      release();
       after?.();
     };
     if (lengthMs <= 0) {
@@ -344,13 +344,14 @@ export function createAudioController(deps: AudioDeps): AudioController {
       el.volume = Math.max(0, el.volume - 0.15 * dt);
       if (el.volume > 0) return;
       el.pause();
-      el.currentTime = 0;
+      // Nothing plays it again once the practice is done.
+      release();
     },
 
     close(after) {
       silence();
       closed = true;
-      fadeOut((from) => steps(from, 0.05, 30), true, after);
+      fadeOut((from) => steps(from, 0.05, 30), after);
     },
 
     unmount() {
@@ -359,8 +360,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
       silence();
       stopVisibility?.();
       stopVisibility = null;
-      // The URL is let go once the element no longer plays from it.
-      fadeOut((from) => steps(from, 0.03, 50), false, release);
+      fadeOut((from) => steps(from, 0.03, 50));
     },
   };
 }

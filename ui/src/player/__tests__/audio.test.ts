@@ -40,6 +40,7 @@ class FakeElement implements MediaElement {
   load() {
     if (!this.sourceDropped) throw new Error("load() with the source still set would reload it");
     this.loads++;
+    this.currentTime = 0; // as the engine's load does
   }
   private onError: (() => void)[] = [];
   private onMetadata: (() => void)[] = [];
@@ -331,7 +332,7 @@ describe("mute, pause and resume", () => {
 });
 
 describe("the fades", () => {
-  it("closing sequence: 0.15 per second of frame time, then paused and rewound", async () => {
+  it("closing sequence: 0.15 per second of frame time, then paused, rewound and let go", async () => {
     const t = await playing();
     t.clock.advance(80 * 18);
     t.el.currentTime = 42;
@@ -339,6 +340,7 @@ describe("the fades", () => {
     expect(t.el.volume).toBeCloseTo(0.3425, 12);
     for (let i = 0; i < 46 && !t.el.paused; i++) t.audio.closingFrame(0.05);
     expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, 0]);
+    expect([t.el.sourceDropped, t.urls.revoked]).toEqual([true, ["blob:pelune://localhost/1"]]);
   });
 
   it("closing sequence leaves a muted track playing, silent", async () => {
@@ -350,30 +352,31 @@ describe("the fades", () => {
   });
 
   it.each([
-    { name: "close", act: "close", every: 30, ticks: 7, rewound: true },
-    { name: "unmount", act: "unmount", every: 50, ticks: 12, rewound: false },
+    { act: "close", every: 30, ticks: 7 },
+    { act: "unmount", every: 50, ticks: 12 },
   ] as const)(
-    "$name fades to 0 in $ticks steps of $every ms, then pauses",
-    async ({ act, every, ticks, rewound }) => {
+    "$act fades to 0 in $ticks steps of $every ms, then pauses, rewinds and lets go",
+    async ({ act, every, ticks }) => {
       const t = await playing();
       t.clock.advance(80 * 18);
       t.el.currentTime = 42;
       t.audio[act]();
       t.clock.advance(every * (ticks - 1));
       expect(t.el.volume).toBeGreaterThan(0);
-      expect(t.el.paused).toBe(false);
+      expect([t.el.paused, t.el.sourceDropped, t.urls.revoked]).toEqual([false, false, []]);
       t.clock.advance(every);
-      expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, rewound ? 0 : 42]);
+      expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, 0]);
+      expect([t.el.sourceDropped, t.urls.revoked]).toEqual([true, ["blob:pelune://localhost/1"]]);
       expect(t.clock.pendingTimers).toBe(0);
     },
   );
 
   it.each([
-    { act: "close", endsAt: 210, rewound: true },
-    { act: "unmount", endsAt: 600, rewound: false },
+    { act: "close", endsAt: 210 },
+    { act: "unmount", endsAt: 600 },
   ] as const)(
     "$act pauses at its fade's end, $endsAt ms, when the timers come once a second",
-    async ({ act, endsAt, rewound }) => {
+    async ({ act, endsAt }) => {
       const t = await playing({ clock: "throttled" });
       t.clock.advance(2000);
       t.el.currentTime = 42;
@@ -381,7 +384,12 @@ describe("the fades", () => {
       t.clock.advance(endsAt - 1);
       expect(t.el.paused).toBe(false);
       t.clock.advance(1);
-      expect([t.el.volume, t.el.paused, t.el.currentTime]).toEqual([0, true, rewound ? 0 : 42]);
+      expect([t.el.volume, t.el.paused, t.el.currentTime, t.el.sourceDropped]).toEqual([
+        0,
+        true,
+        0,
+        true,
+      ]);
       expect(t.clock.pendingTimers).toBe(0);
     },
   );
@@ -593,7 +601,7 @@ describe("a hidden page", () => {
       t.clock.advance(399);
       expect(t.el.paused).toBe(false);
       t.clock.advance(1);
-      expect([t.el.volume, t.el.paused]).toEqual([0, true]);
+      expect([t.el.volume, t.el.paused, t.el.sourceDropped]).toEqual([0, true, true]);
       expect(t.clock.pendingTimers).toBe(0);
     },
   );

@@ -27,7 +27,9 @@ class FakeAudio {
     this.paused = true;
   }
   removeAttribute() {}
-  load() {}
+  load() {
+    this.currentTime = 0; // as the engine's load does
+  }
   addEventListener(type: string, listener: () => void) {
     // The metadata of a local blob is in at once.
     if (type !== "loadedmetadata") return;
@@ -138,24 +140,17 @@ describe("the player's track", () => {
     expect(FakeAudio.made).toEqual([]);
   });
 
-  it(
-    "Close fades it out and rewinds it; unmount lets go of its URL",
-    { timeout: 30_000 },
-    async () => {
-      const p = await begun();
-      await answerFetches();
-      await p.run(2);
-      const track = FakeAudio.made[0];
-      track.currentTime = 30;
-      await p.click(button(p, "Close"));
-      act(() => p.clock.advance(300));
-      expect([track.volume, track.paused, track.currentTime]).toEqual([0, true, 0]);
-      p.cleanup();
-      m = undefined;
-      act(() => p.clock.advance(100));
-      expect(revoked).toEqual(["blob:track"]);
-    },
-  );
+  it("Close fades it out, rewinds it and lets go of its URL", { timeout: 30_000 }, async () => {
+    const p = await begun();
+    await answerFetches();
+    await p.run(2);
+    const track = FakeAudio.made[0];
+    track.currentTime = 30;
+    await p.click(button(p, "Close"));
+    act(() => p.clock.advance(300));
+    expect([track.volume, track.paused, track.currentTime]).toEqual([0, true, 0]);
+    expect(revoked).toEqual(["blob:track"]);
+  });
 
   it("falls silent when the panel hides during the practice", { timeout: 30_000 }, async () => {
     const p = await begun();
