@@ -5,6 +5,18 @@
 
 namespace pelune {
 
+namespace {
+
+void place_by_tray(App& app, PanelWindow& window) {
+  const std::optional<Rect> tray_rect = app.state.tray_rect.get();
+  if (const std::optional<MonitorInfo> monitor = placement_monitor(window, tray_rect)) {
+    const PanelPosition pos = panel_position(*monitor, tray_rect);
+    window.set_position(pos.x, pos.y);
+  }
+}
+
+}  // namespace
+
 void toggle_panel(App& app) {
   PanelWindow* window = app.shell.window(PANEL_LABEL);
   if (window == nullptr) return;
@@ -25,14 +37,16 @@ void toggle_panel(App& app) {
     return false;
   });
   if (swallowed) return;
-  const std::optional<Rect> tray_rect = app.state.tray_rect.get();
-  if (const std::optional<MonitorInfo> monitor = placement_monitor(*window, tray_rect)) {
-    const PanelPosition pos = panel_position(*monitor, tray_rect);
-    window->set_position(pos.x, pos.y);
-  }
+  place_by_tray(app, *window);
   window->show();
   window->set_focus();
   app.shell.emit(PANEL_DID_SHOW, nullptr);
+}
+
+void follow_tray_icon(App& app) {
+  PanelWindow* window = app.shell.window(PANEL_LABEL);
+  if (window == nullptr || !window->is_visible().value_or(false)) return;
+  place_by_tray(app, *window);
 }
 
 void on_main_window_event(App& app, const WindowEvent& event, const OnboardedQuery& onboarded) {

@@ -23,6 +23,10 @@ inline constexpr const char* PANEL_DID_SHOW = "panel_did_show";
 // Event-loop thread only.
 void toggle_panel(App& app);
 
+// A shown panel placed again by the tray icon's latest rectangle: the host can move the icon
+// while the panel is open (a host still laying itself out at login, other icons coming and going).
+void follow_tray_icon(App& app);
+
 // Answers whether onboarding is finished; asked afresh at every focus loss.
 using OnboardedQuery = std::function<bool()>;
 

@@ -149,9 +149,11 @@ def toggles(app, desk, act, label):
     desk.screenshot(f"{label}-shown")
 
 
-def first_showing(desk, app):
+def first_showing(desk, app, expected):
     """Starts before onboarding and answers the first showing's position and the tray icon's
-    window, once the panel has shown itself about 900 ms after start."""
+    window, once the panel has shown itself about 900 ms after start and stands where
+    expected(tray) says (or 5 s later): a tray host still laying itself out moves the icon, and
+    the shown panel follows it."""
     app.start()
     # The delay runs from setup, which comes after start: never sooner than 900 ms after start;
     # the upper bound leaves room for a loaded machine.
@@ -160,15 +162,16 @@ def first_showing(desk, app):
     desk.screenshot("first-show")
     expect(shown, "the panel did not show itself before onboarding")
     expect(elapsed >= 0.9, f"the panel showed {elapsed:.2f} s after start")
-    tray = app.tray()
-    expect(tray, "the tray icon was not embedded")
-    return desk.geometry(app.panel()[0]), tray
+    expect(app.tray(), "the tray icon was not embedded")
+    placed = lambda: (desk.geometry(app.panel()[0]), app.tray())
+    wait_for(lambda: (lambda at, tray: tray and at == expected(tray))(*placed()), 5, step=0.05)
+    return placed()
 
 
 def scenario_first_start(desk, app):
     """Before onboarding the panel shows itself about 900 ms after start, above the tray icon that
     the tray host embedded at the bottom right; app_launched once."""
-    (x, y), tray = first_showing(desk, app)
+    (x, y), tray = first_showing(desk, app, lambda tray: (1920 - 460 - 8, tray[6] - 640 - 8))
     launches = [e for e in app.events() if e.get("type") == "app_launched"]
     expect(len(launches) == 1 and launches[0].get("meta") == {}, f"events {app.events()}")
     # Placed by the icon, clamped to the right edge with the 8 px margin.
@@ -177,7 +180,8 @@ def scenario_first_start(desk, app):
 
 def scenario_first_start_top_tray(desk, app):
     """With the tray host at the top of the screen the first showing opens below the icon."""
-    (x, y), tray = first_showing(desk, app)
+    (x, y), tray = first_showing(desk, app,
+                                 lambda tray: (1920 - 460 - 8, tray[6] + tray[4] + 8))
     expect((x, y) == (1920 - 460 - 8, tray[6] + tray[4] + 8),
            f"first showing at {(x, y)}, tray {tray}")
 
@@ -210,6 +214,22 @@ def scenario_tray_toggle(desk, app):
     expect((x, y) == (1920 - 460 - 8, tray[6] - 640 - 8), f"panel at {(x, y)}, tray {tray}")
 
 
+def scenario_tray_host_moves(desk, app):
+    """The shown panel follows its icon when the tray host moves it."""
+    app.start()
+    expect(wait_for(app.panel_visible, 15), "no first showing")
+    host = next(w for w in desk.windows() if TRAY_HOST_CLASS in w[2])
+    desk.run(["xdotool", "windowmove", host[0], str(host[5] - 900), str(host[6])])
+    moved = wait_for(lambda: (t := app.tray()) and t[5] < 1920 - 460 and t, 10, step=0.05)
+    expect(moved, f"the tray host did not move the icon: {app.tray()}")
+    # Under the icon's centre now, no longer clamped to the right edge.
+    expected = lambda tray: (tray[5] + tray[3] // 2 - 230, tray[6] - 640 - 8)
+    followed = wait_for(lambda: desk.geometry(app.panel()[0]) == expected(app.tray()), 5,
+                        step=0.05)
+    expect(followed, f"the panel at {desk.geometry(app.panel()[0])} did not follow the icon "
+                     f"{app.tray()}")
+
+
 MONITOR_XS = (0, 1920)  # the two-monitor desktop's monitors, 1920x1080 each, side by side
 
 
@@ -217,8 +237,9 @@ def scenario_two_monitors(desk, app):
     """With two monitors the first showing and a tray click's showing open above the icon on the
     icon's monitor, kept inside that monitor's right edge (not the primary monitor's, not the
     whole screen's)."""
-    (x, y), tray = first_showing(desk, app)
     monitor_x = MONITOR_XS[desk.tray_monitor]
+    (x, y), tray = first_showing(desk, app,
+                                 lambda tray: (monitor_x + 1920 - 460 - 8, tray[6] - 640 - 8))
     centre = tray[5] + tray[3] // 2
     expect(monitor_x <= centre < monitor_x + 1920, f"the icon {tray} is not on the tray host's "
            f"monitor at x {monitor_x}")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/panel.h"
 #include "app/shortcut.h"
 #include "panel_fixture.h"
 #include "records_fixture.h"
@@ -109,6 +110,33 @@ TEST(TrayIconEvent, ClickPlacesThePanelByItsOwnRect) {
                      {TrayEventKind::Move, "tray", {10, 10, 20, 20}, std::nullopt, std::nullopt});
   on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, {1000, 10, 20, 20}));
   EXPECT_EQ(f.window().position, (std::pair<std::int32_t, std::int32_t>{780, 38}));
+}
+
+TEST(TrayIconEvent, AShownPanelFollowsItsIconWhenTheHostMovesIt) {
+  const auto move = [](Rect r) {
+    return TrayEvent{TrayEventKind::Move, "tray", r, std::nullopt, std::nullopt};
+  };
+  using Position = std::pair<std::int32_t, std::int32_t>;
+  AppFixture f;
+  // The host still laying itself out: the icon first below the screen's edge, then in place.
+  on_tray_icon_event(f.app, move({952, 1080, 32, 30}));
+  toggle_panel(f.app);
+  ASSERT_EQ(f.window().visible, true);
+  EXPECT_EQ(f.window().position, (Position{738, 432}));
+  on_tray_icon_event(f.app, move({1600, 1049, 32, 30}));
+  EXPECT_EQ(f.window().position, (Position{1386, 401}));
+  // No place to go by: a rectangle the host has not laid out yet.
+  on_tray_icon_event(f.app, move({0, 0, 0, 0}));
+  EXPECT_EQ(f.window().position, (Position{1386, 401}));
+  EXPECT_EQ(f.shown_events(), 1);
+
+  // A hidden panel is neither shown nor moved; its next showing goes by the latest rectangle.
+  f.advance_ms(1000);
+  toggle_panel(f.app);
+  ASSERT_EQ(f.window().visible, false);
+  on_tray_icon_event(f.app, move({10, 10, 20, 20}));
+  EXPECT_EQ(f.window().visible, false);
+  EXPECT_EQ(f.window().position, (Position{1386, 401}));
 }
 
 class FixedUpdaterFactory final : public UpdaterFactory {

@@ -2,6 +2,11 @@
 #define GDK_DISABLE_DEPRECATION_WARNINGS
 #include "backends/gtk/gtk_tray.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+
 #include "backends/gtk/png_image.h"
 
 namespace pelune {
@@ -73,9 +78,55 @@ void GtkTray::when_shown(std::function<void()> fn) {
 
 void GtkTray::on_geometry(GObject*, GParamSpec*, gpointer self) {
   auto* tray = static_cast<GtkTray*>(self);
-  if (!tray->on_tray_event_ || !tray->shown_in_tray()) return;
-  tray->on_tray_event_(
-      TrayEvent{TrayEventKind::Move, tray->id_, tray->icon_rect(), std::nullopt, std::nullopt});
+  tray->watch_host_windows();
+  tray->deliver_move();
+}
+
+void GtkTray::deliver_move() {
+  if (!on_tray_event_ || !shown_in_tray()) return;
+  delivered_ = icon_rect();
+  on_tray_event_(TrayEvent{TrayEventKind::Move, id_, delivered_, std::nullopt, std::nullopt});
+}
+
+void GtkTray::watch_host_windows() {
+  host_windows_.clear();
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display) || !gtk_status_icon_is_embedded(icon_)) return;
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  // The host's windows may go at any moment: their errors are the host's, not ours.
+  gdk_x11_display_error_trap_push(display);
+  Window window = gtk_status_icon_get_x11_window_id(icon_);
+  while (window != None) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(xdisplay, window, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == None || parent == root) break;
+    XSelectInput(xdisplay, parent, StructureNotifyMask);
+    host_windows_.push_back(parent);
+    window = parent;
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (!filtering_) {
+    gdk_window_add_filter(nullptr, on_x_event, this);
+    filtering_ = true;
+  }
+}
+
+GdkFilterReturn GtkTray::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+  auto* tray = static_cast<GtkTray*>(self);
+  const auto* event = static_cast<const XEvent*>(xevent);
+  const bool configure = event->type == ConfigureNotify;
+  if (!configure && event->type != ReparentNotify) return GDK_FILTER_CONTINUE;
+  const Window window = configure ? event->xconfigure.window : event->xreparent.window;
+  const auto& held = tray->host_windows_;
+  if (std::find(held.begin(), held.end(), window) == held.end()) return GDK_FILTER_CONTINUE;
+  // A window manager's frame put round the host's window joins the chain.
+  if (!configure) tray->watch_host_windows();
+  if (tray->shown_in_tray() && tray->icon_rect() != tray->delivered_) tray->deliver_move();
+  return GDK_FILTER_CONTINUE;
 }
 
 void GtkTray::on_tray_change(GObject*, GParamSpec*, gpointer self) {
@@ -84,6 +135,7 @@ void GtkTray::on_tray_change(GObject*, GParamSpec*, gpointer self) {
 }
 
 GtkTray::~GtkTray() {
+  if (filtering_) gdk_window_remove_filter(nullptr, on_x_event, this);
   if (icon_) {
     g_signal_handlers_disconnect_by_data(icon_, this);
     g_object_unref(icon_);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/tray.h"
 
@@ -34,6 +35,9 @@ class GtkTray final : public TrayHost {
   bool shown_in_tray() const;
   static void on_tray_change(GObject*, GParamSpec*, gpointer self);
   static void on_geometry(GObject*, GParamSpec*, gpointer self);
+  static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self);
+  void watch_host_windows();
+  void deliver_move();
   static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static void on_popup(GtkStatusIcon*, guint button, guint time, gpointer self);
@@ -47,6 +51,11 @@ class GtkTray final : public TrayHost {
   MenuEventHandler on_menu_event_;
   std::function<void()> on_shown_;
   GtkStatusIcon* icon_ = nullptr;
+  // The X windows that hold the embedded icon, up to the screen's root: the host moves the icon
+  // by moving them, which GtkStatusIcon never reports.
+  std::vector<unsigned long> host_windows_;
+  bool filtering_ = false;
+  Rect delivered_;
   GtkWidget* menu_ = nullptr;
 };
 
