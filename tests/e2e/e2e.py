@@ -171,19 +171,19 @@ def first_showing(desk, app, expected):
 def scenario_first_start(desk, app):
     """Before onboarding the panel shows itself about 900 ms after start, above the tray icon that
     the tray host embedded at the bottom right; app_launched once."""
-    (x, y), tray = first_showing(desk, app, lambda tray: (1920 - 460 - 8, tray[6] - 640 - 8))
+    # Placed by the icon, clamped to the right edge with the 8 px margin.
+    above = lambda tray: (1920 - 460 - 8, tray[6] - 640 - 8)
+    (x, y), tray = first_showing(desk, app, above)
     launches = [e for e in app.events() if e.get("type") == "app_launched"]
     expect(len(launches) == 1 and launches[0].get("meta") == {}, f"events {app.events()}")
-    # Placed by the icon, clamped to the right edge with the 8 px margin.
-    expect((x, y) == (1920 - 460 - 8, tray[6] - 640 - 8), f"first showing at {(x, y)}, tray {tray}")
+    expect((x, y) == above(tray), f"first showing at {(x, y)}, tray {tray}")
 
 
 def scenario_first_start_top_tray(desk, app):
     """With the tray host at the top of the screen the first showing opens below the icon."""
-    (x, y), tray = first_showing(desk, app,
-                                 lambda tray: (1920 - 460 - 8, tray[6] + tray[4] + 8))
-    expect((x, y) == (1920 - 460 - 8, tray[6] + tray[4] + 8),
-           f"first showing at {(x, y)}, tray {tray}")
+    below = lambda tray: (1920 - 460 - 8, tray[6] + tray[4] + 8)
+    (x, y), tray = first_showing(desk, app, below)
+    expect((x, y) == below(tray), f"first showing at {(x, y)}, tray {tray}")
 
 
 scenario_first_start_top_tray.tray_edge = "top"
@@ -238,12 +238,12 @@ def scenario_two_monitors(desk, app):
     icon's monitor, kept inside that monitor's right edge (not the primary monitor's, not the
     whole screen's)."""
     monitor_x = MONITOR_XS[desk.tray_monitor]
-    (x, y), tray = first_showing(desk, app,
-                                 lambda tray: (monitor_x + 1920 - 460 - 8, tray[6] - 640 - 8))
+    above = lambda tray: (monitor_x + 1920 - 460 - 8, tray[6] - 640 - 8)
+    (x, y), tray = first_showing(desk, app, above)
     centre = tray[5] + tray[3] // 2
     expect(monitor_x <= centre < monitor_x + 1920, f"the icon {tray} is not on the tray host's "
            f"monitor at x {monitor_x}")
-    expected = (monitor_x + 1920 - 460 - 8, tray[6] - 640 - 8)
+    expected = above(tray)
     expect((x, y) == expected, f"first showing at {(x, y)}, not {expected}; tray {tray}")
     # The page draws on this server too: more than a handful of colours once it has painted.
     panel = app.panel()[0]

@@ -79,13 +79,13 @@ void GtkTray::when_shown(std::function<void()> fn) {
 void GtkTray::on_geometry(GObject*, GParamSpec*, gpointer self) {
   auto* tray = static_cast<GtkTray*>(self);
   tray->watch_host_windows();
-  tray->deliver_move();
+  if (tray->shown_in_tray()) tray->deliver_move(tray->icon_rect());
 }
 
-void GtkTray::deliver_move() {
-  if (!on_tray_event_ || !shown_in_tray()) return;
-  delivered_ = icon_rect();
-  on_tray_event_(TrayEvent{TrayEventKind::Move, id_, delivered_, std::nullopt, std::nullopt});
+void GtkTray::deliver_move(Rect rect) {
+  if (!on_tray_event_) return;
+  delivered_ = rect;
+  on_tray_event_(TrayEvent{TrayEventKind::Move, id_, rect, std::nullopt, std::nullopt});
 }
 
 void GtkTray::watch_host_windows() {
@@ -125,7 +125,9 @@ GdkFilterReturn GtkTray::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self)
   if (std::find(held.begin(), held.end(), window) == held.end()) return GDK_FILTER_CONTINUE;
   // A window manager's frame put round the host's window joins the chain.
   if (!configure) tray->watch_host_windows();
-  if (tray->shown_in_tray() && tray->icon_rect() != tray->delivered_) tray->deliver_move();
+  if (!tray->shown_in_tray()) return GDK_FILTER_CONTINUE;
+  // One round trip to the server for the rectangle, which only a real move sends on.
+  if (const Rect rect = tray->icon_rect(); rect != tray->delivered_) tray->deliver_move(rect);
   return GDK_FILTER_CONTINUE;
 }
 

@@ -37,7 +37,7 @@ class GtkTray final : public TrayHost {
   static void on_geometry(GObject*, GParamSpec*, gpointer self);
   static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self);
   void watch_host_windows();
-  void deliver_move();
+  void deliver_move(Rect rect);
   static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static void on_popup(GtkStatusIcon*, guint button, guint time, gpointer self);
