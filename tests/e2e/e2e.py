@@ -163,8 +163,15 @@ def first_showing(desk, app, expected):
     expect(shown, "the panel did not show itself before onboarding")
     expect(elapsed >= 0.9, f"the panel showed {elapsed:.2f} s after start")
     expect(app.tray(), "the tray icon was not embedded")
-    placed = lambda: (desk.geometry(app.panel()[0]), app.tray())
-    wait_for(lambda: (lambda at, tray: tray and at == expected(tray))(*placed()), 5, step=0.05)
+
+    def placed():
+        return desk.geometry(app.panel()[0]), app.tray()
+
+    def where_expected():
+        at, tray = placed()
+        return tray and at == expected(tray)
+
+    wait_for(where_expected, 5, step=0.05)
     return placed()
 
 

@@ -419,7 +419,7 @@ HTMLMediaElement.prototype.play = function () {
       [performance.now(), this.volume, this.currentTime, this.paused]));
     this.addEventListener('pause', () => window.__volumes.push(
       [performance.now(), this.volume, this.currentTime, true]));
-    // Let go of, it is paused and rewound by its source's removal, which drops the pause event.
+    // A track let go of is paused and rewound by its source's removal, which drops the pause event.
     this.addEventListener('emptied', () => window.__volumes.push(
       [performance.now(), this.volume, this.currentTime, this.paused]));
   }
