@@ -171,8 +171,11 @@ export function createAudioController(deps: AudioDeps): AudioController {
     fadeEnd = null;
   }
 
+  /** Elements whose load failed: the engine is done with them, whatever their ready state. */
+  const failed = new WeakSet<MediaElement>();
+
   function settled(el: MediaElement) {
-    return el.readyState >= HAVE_METADATA && !el.seeking;
+    return failed.has(el) || (el.readyState >= HAVE_METADATA && !el.seeking);
   }
 
   function play(el: MediaElement) {
@@ -293,8 +296,15 @@ export function createAudioController(deps: AudioDeps): AudioController {
     el.muted = muted;
     element = el;
     el.addEventListener("error", () => {
+      failed.add(el);
+      // Fading out or already let go of: the fade's end lets go of it.
+      if (el !== element || silenced) return;
+      // Left silent: nothing plays it again, so its source and the blob go now.
+      if (retries <= 0) {
+        release();
+        return;
+      }
       // The same data on a fresh element, in case the engine stumbled over this one.
-      if (el !== element || silenced || retries <= 0) return;
       el.removeAttribute("src");
       el.load();
       attach(src, el.volume, retries - 1);

@@ -453,6 +453,38 @@ describe("letting go of an element the engine is still busy with", () => {
     },
   );
 
+  it.each([
+    {
+      when: "its last retry fails",
+      act: (t: Playing) => {
+        for (let i = 0; i < 3; i++) t.elements[i].fail();
+        expect(t.elements.length).toBe(3);
+      },
+    },
+    {
+      when: "it fails during the unmount's fade",
+      act: (t: Playing) => {
+        t.audio.unmount();
+        t.clock.advance(50);
+        t.el.fail();
+        t.clock.advance(5000);
+      },
+    },
+  ])("lets go of an element and its blob URL at once when $when", async ({ act }) => {
+    const t = await playing({ metadata: "later" });
+    t.clock.advance(80 * 10); // the ramp runs while the metadata is still on its way
+    act(t);
+    const last = t.elements[t.elements.length - 1];
+    expect([last.sourceDropped, last.loads, t.urls.revoked]).toEqual([
+      true,
+      1,
+      ["blob:pelune://localhost/1"],
+    ]);
+    t.audio.unmount();
+    t.clock.advance(5000);
+    expect([t.urls.revoked.length, last.loads, t.clock.pendingTimers]).toEqual([1, 1, 0]);
+  });
+
   it("waits for a seek that starts after the metadata is in", async () => {
     const t = await playing({ metadata: "later" });
     t.audio.unmount();
