@@ -14,9 +14,14 @@ cmake -S . -B build "${tests[@]}" >/dev/null
 cmake --build build -j"$jobs" --target pelune pelune-invoke
 binary=build/src/pelune
 
+# A session bus of this script's own is one that no other terminal knows: tell how to reach it,
+# so that pelune-invoke there finds this Pelune. (A bus address escapes quotes as %27.)
+reach='echo "run: from another terminal: export DBUS_SESSION_BUS_ADDRESS='"'"'$DBUS_SESSION_BUS_ADDRESS'"'"' DISPLAY=$DISPLAY"'
+
 if [ -n "${DISPLAY:-}" ]; then
   if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    exec dbus-run-session -- "$binary"
+    exec dbus-run-session -- bash -c "$reach"'
+  exec "$1"' run "$binary"
   fi
   exec "$binary"
 fi
@@ -36,6 +41,7 @@ exec dbus-run-session -- bash -c '
   trayer --edge bottom --align right --widthtype request --height 32 --transparent false \
     --tint 0x333333 --SetDockType true >/dev/null 2>&1 &
   echo "run: virtual desktop on $DISPLAY (take a look: DISPLAY=$DISPLAY import -window root shot.png)"
+  eval "$2"
   "$1" &
   wait $!
-' run "$binary"
+' run "$binary" "$reach"
