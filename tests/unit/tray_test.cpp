@@ -5,6 +5,7 @@
 #include "app/panel.h"
 #include "app/shortcut.h"
 #include "panel_fixture.h"
+#include "placement/placement.h"
 #include "records_fixture.h"
 #include "updater/updater.h"
 
@@ -110,6 +111,38 @@ TEST(TrayIconEvent, ClickPlacesThePanelByItsOwnRect) {
                      {TrayEventKind::Move, "tray", {10, 10, 20, 20}, std::nullopt, std::nullopt});
   on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, {1000, 10, 20, 20}));
   EXPECT_EQ(f.window().position, (std::pair<std::int32_t, std::int32_t>{780, 38}));
+}
+
+TEST(TrayIconEvent, AnEmptyRectKeepsTheLastGoodOne) {
+  using Position = std::pair<std::int32_t, std::int32_t>;
+  const Rect good{1000, 10, 20, 20};
+  const Rect empties[] = {{0, 0, 0, 0}, {1800, 1050, 0, 24}, {1800, 1050, 24, 0}};
+  for (const Rect& empty : empties) {
+    const TrayEvent events[] = {
+        click(MouseButton::Left, MouseButtonState::Up, empty),
+        click(MouseButton::Right, MouseButtonState::Down, empty),
+        {TrayEventKind::Move, "tray", empty, std::nullopt, std::nullopt},
+        {TrayEventKind::Leave, "tray", empty, std::nullopt, std::nullopt},
+    };
+    for (const TrayEvent& event : events) {
+      const std::string name = std::to_string(static_cast<int>(event.kind)) + " with " +
+                               std::to_string(empty.width) + "x" + std::to_string(empty.height);
+      AppFixture f;
+      on_tray_icon_event(f.app, {TrayEventKind::Move, "tray", good, std::nullopt, std::nullopt});
+      on_tray_icon_event(f.app, event);
+      EXPECT_EQ(f.state.tray_rect.get(), good) << name;
+      // The showing, by this event's click or the next toggle, goes by the good rectangle.
+      if (f.window().visible != true) toggle_panel(f.app);
+      EXPECT_EQ(f.window().position, (Position{780, 38})) << name;
+    }
+  }
+  // With no good one yet, an empty one leaves the place unknown: the panel's corner, not (8, 8).
+  AppFixture f;
+  on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, {0, 0, 0, 0}));
+  EXPECT_EQ(f.state.tray_rect.get(), std::nullopt);
+  ASSERT_EQ(f.window().visible, true);
+  const PanelPosition corner = panel_position(*f.window().monitor, std::nullopt);
+  EXPECT_EQ(f.window().position, (Position{corner.x, corner.y}));
 }
 
 TEST(TrayIconEvent, AShownPanelFollowsItsIconWhenTheHostMovesIt) {
