@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -95,13 +96,17 @@ class ScriptCommandBusTest : public testing::Test {
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     ASSERT_NE(owned, nullptr) << error->message;
     g_variant_unref(owned);
-    auto service = ScriptCommandService::export_on(
-        connection_, APP_ID, [this](std::string_view name, std::string_view args) {
-          calls_.emplace_back(std::string(name) + " " + std::string(args));
-          return answers_.at(std::string(name));
-        });
+    auto service = ScriptCommandService::export_on(connection_, APP_ID, recorder());
     ASSERT_TRUE(service.has_value()) << service.error();
     service_ = std::move(*service);
+  }
+
+  // Answers from answers_, noting each call.
+  ScriptCommandHandler recorder() {
+    return [this](std::string_view name, std::string_view args) {
+      calls_.emplace_back(std::string(name) + " " + std::string(args));
+      return answers_.at(std::string(name));
+    };
   }
 
   void TearDown() override {
@@ -236,6 +241,37 @@ TEST_F(ScriptCommandBusTest, WithoutAnAddressTheBusIsTheRuntimeDirectorysOwn) {
   g_unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(call("is_onboarded", "{}").kind, Kind::NotRunning);
   EXPECT_EQ(calls_.size(), 1u);
+}
+
+// The bus's word on the caller against the service's owner, for any user the test runs as: a
+// service that belongs to someone else sees this process as another user.
+TEST_F(ScriptCommandBusTest, OnlyTheOwnersCallsRun) {
+  answers_["is_onboarded"] = {ScriptAnswer::Kind::Ok, "true"};
+  const std::uint32_t me = getuid();
+  struct Case {
+    const char* name;
+    std::uint32_t owner;
+    Kind kind;
+    std::string text;
+    std::size_t calls;
+  };
+  const Case cases[] = {
+      {"its owner", me, Kind::Ok, "true", 1},
+      {"another user", me + 1, Kind::Lost, "Pelune takes commands only from its own user", 0},
+      {"root, for a service of another user", me == 0 ? 65534u : 0u, Kind::Lost,
+       "Pelune takes commands only from its own user", 0},
+  };
+  for (const Case& c : cases) {
+    service_.reset();
+    calls_.clear();
+    auto service = ScriptCommandService::export_on(connection_, APP_ID, recorder(), c.owner);
+    ASSERT_TRUE(service.has_value()) << service.error();
+    service_ = std::move(*service);
+    const RunningAppReply reply = call("is_onboarded", "{}");
+    EXPECT_EQ(reply.kind, c.kind) << c.name;
+    EXPECT_EQ(reply.text, c.text) << c.name;
+    EXPECT_EQ(calls_.size(), c.calls) << c.name;
+  }
 }
 
 TEST_F(ScriptCommandBusTest, AnotherUsersCallIsRefusedBeforeItRuns) {

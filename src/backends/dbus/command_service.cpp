@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 #include "backends/dbus/command_bus.h"
 
 namespace pelune {
@@ -19,9 +21,15 @@ constexpr const char* INTROSPECTION =
     "  </interface>"
     "</node>";
 
+// What the exported object answers with, and whose calls it takes.
+struct Exported {
+  ScriptCommandHandler handler;
+  std::uint32_t owner_uid;
+};
+
 // A call waiting for the bus to say who sent it.
 struct PendingCall {
-  std::shared_ptr<ScriptCommandHandler> handler;
+  std::shared_ptr<Exported> exported;
   GDBusMethodInvocation* invocation;
 };
 
@@ -60,7 +68,7 @@ void on_caller_known(GObject* source, GAsyncResult* result, gpointer data) {
   }
   g_clear_error(&error);
   // The commands act as this user: a session bus that lets another user in gets no further.
-  if (!reply || uid != getuid()) {
+  if (!reply || uid != call->exported->owner_uid) {
     g_dbus_method_invocation_return_dbus_error(call->invocation,
                                                "org.freedesktop.DBus.Error.AccessDenied",
                                                "Pelune takes commands only from its own user");
@@ -69,14 +77,13 @@ void on_caller_known(GObject* source, GAsyncResult* result, gpointer data) {
   const gchar* name = nullptr;
   const gchar* args = nullptr;
   g_variant_get(g_dbus_method_invocation_get_parameters(call->invocation), "(&s&s)", &name, &args);
-  answer(call->invocation, (*call->handler)(name, args));
+  answer(call->invocation, call->exported->handler(name, args));
 }
 
 void on_method_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
                     const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
   // The bus daemon knows the sender's user; a connection of our own cannot fake it.
-  auto* call =
-      new PendingCall{*static_cast<std::shared_ptr<ScriptCommandHandler>*>(data), invocation};
+  auto* call = new PendingCall{*static_cast<std::shared_ptr<Exported>*>(data), invocation};
   g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                          "org.freedesktop.DBus", "GetConnectionUnixUser",
                          g_variant_new("(s)", sender ? sender : ""), G_VARIANT_TYPE("(u)"),
@@ -89,6 +96,12 @@ const GDBusInterfaceVTable VTABLE = {on_method_call, nullptr, nullptr, {}};
 
 std::expected<std::unique_ptr<ScriptCommandService>, std::string> ScriptCommandService::export_on(
     GDBusConnection* bus, std::string_view application_id, ScriptCommandHandler handler) {
+  return export_on(bus, application_id, std::move(handler), getuid());
+}
+
+std::expected<std::unique_ptr<ScriptCommandService>, std::string> ScriptCommandService::export_on(
+    GDBusConnection* bus, std::string_view application_id, ScriptCommandHandler handler,
+    std::uint32_t owner_uid) {
   GError* error = nullptr;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(INTROSPECTION, &error);
   if (!node) {
@@ -100,10 +113,9 @@ std::expected<std::unique_ptr<ScriptCommandService>, std::string> ScriptCommandS
   const std::string path = object_path_of(application_id);
   service->registration_ = g_dbus_connection_register_object(
       bus, path.c_str(), node->interfaces[0], &VTABLE,
-      new std::shared_ptr<ScriptCommandHandler>(
-          std::make_shared<ScriptCommandHandler>(std::move(handler))),
-      [](gpointer data) { delete static_cast<std::shared_ptr<ScriptCommandHandler>*>(data); },
-      &error);
+      new std::shared_ptr<Exported>(
+          std::make_shared<Exported>(Exported{std::move(handler), owner_uid})),
+      [](gpointer data) { delete static_cast<std::shared_ptr<Exported>*>(data); }, &error);
   g_dbus_node_info_unref(node);
   if (service->registration_ == 0) {
     std::string text = error ? error->message : "cannot export the script commands";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ class ScriptCommandService {
   // Exports the method on `bus` at the object path of `application_id`.
   static std::expected<std::unique_ptr<ScriptCommandService>, std::string> export_on(
       GDBusConnection* bus, std::string_view application_id, ScriptCommandHandler handler);
+  // The same, taking calls only from the user `owner_uid` (a test's stand-in for another user).
+  static std::expected<std::unique_ptr<ScriptCommandService>, std::string> export_on(
+      GDBusConnection* bus, std::string_view application_id, ScriptCommandHandler handler,
+      std::uint32_t owner_uid);
   ~ScriptCommandService();
   ScriptCommandService(const ScriptCommandService&) = delete;
   ScriptCommandService& operator=(const ScriptCommandService&) = delete;
