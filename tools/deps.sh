@@ -39,8 +39,8 @@ TEST_PACKAGES=(
   xdotool x11-utils dbus-x11 imagemagick chromium webkit2gtk-driver
   # the test helpers' notification server and probes
   python3 python3-gi python3-dbus gir1.2-glib-2.0 gir1.2-webkit2-4.1
-  # the package's desktop entry
-  desktop-file-utils
+  # the package's desktop entry, and the package as Debian checks it
+  desktop-file-utils lintian
   # a sound server paced like a sound card for the audio tests
   pulseaudio libasound2-plugins
   # two monitors side by side for the placement tests: Xorg's dummy driver, set up by xrandr

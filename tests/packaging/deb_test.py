@@ -23,7 +23,10 @@ ICONS = {size: f"usr/share/icons/hicolor/{size}x{size}/apps/com.pelune.breathing
          for size in (32, 128, 256)}
 PROGRAMS = ["usr/bin/pelune", "usr/bin/pelune-invoke"]
 MODULE = "usr/lib/pelune/pelune-webview.so"
-EXPECTED = [*PROGRAMS, MODULE, DESKTOP_FILE, *ICONS.values()]
+COPYRIGHT = "usr/share/doc/pelune/copyright"
+DOCS = [COPYRIGHT, "usr/share/doc/pelune/changelog.gz"]
+EXPECTED = [*PROGRAMS, MODULE, DESKTOP_FILE, *ICONS.values(), *DOCS]
+COPYRIGHT_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 # The libraries the program links, by their Debian 12 package names.
 NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libnotify4", "libcurl4", "libx11-6", "libxss1",
           "libbrotli1", "libuuid1"]
@@ -135,10 +138,19 @@ def main(cmake, cpack, build, artifacts):
         print(f"package: {os.path.basename(deb)}, {os.path.getsize(deb)} bytes")
 
         fields = {f: run(["dpkg-deb", "-f", deb, f]).stdout.strip()
-                  for f in ("Package", "Version", "Architecture", "Depends", "Section")}
+                  for f in ("Package", "Version", "Architecture", "Depends", "Section",
+                            "Maintainer")}
         print("fields:", fields)
         expect(fields["Package"] == "pelune" and fields["Version"] == "0.4.0", f"{fields}")
         expect(fields["Architecture"] == "amd64", f"{fields}")
+        expect(fields["Maintainer"] == "Pelune developers <developers@pelune.app>", f"{fields}")
+        # Debian's own check of the package: an error there is one here.
+        linted = subprocess.run(["lintian", "--allow-root", "--fail-on", "error", deb],
+                                capture_output=True, text=True)
+        print("lintian:\n" + linted.stdout + linted.stderr)
+        errors = [line for line in linted.stdout.splitlines() if line.startswith("E: ")]
+        expect(linted.returncode == 0 and not errors,
+               f"lintian: {errors or linted.stderr}")
         depends = [d.strip().split(" ")[0] for d in fields["Depends"].split(",")]
         for lib in NEEDED:
             expect(lib in depends, f"Depends lacks {lib}: {fields['Depends']}")
@@ -152,6 +164,9 @@ def main(cmake, cpack, build, artifacts):
         root = os.path.join(work, "root")
         run(["dpkg-deb", "-x", deb, root])
         check_tree(root, "package")
+        with open(os.path.join(root, COPYRIGHT)) as f:
+            first = f.readline().rstrip("\n")
+        expect(first == COPYRIGHT_FORMAT, f"{COPYRIGHT} is not machine-readable: {first!r}")
         # Every library that a program or the module links, whatever the list above says.
         for rel in [*PROGRAMS, MODULE]:
             missing = needed_packages(os.path.join(root, rel)) - set(depends)
