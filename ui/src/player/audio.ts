@@ -1,6 +1,7 @@
 // The practice's looped ambient track: loaded silently ahead of its start, start with a ramp,
 // mute, pause and resume, and the fades of the closing sequence, of Close, of unmount and of a
-// hidden page. A track faded out for good lets go of its source at once rather than at unmount,
+// hidden page; a page shown again without a new player (a panel restored from being minimised)
+// has its track back. A track faded out for good lets go of its source at once rather than at unmount,
 // which may be hours later: a paused element holds the whole track, and a rewound one reads it
 // all again (26.7 MB for the WAV). Letting go also rewinds it.
 //
@@ -132,26 +133,46 @@ export function createAudioController(deps: AudioDeps): AudioController {
   let started = false;
   let muted = false;
   let paused = false;
-  /** Close, unmount or a hidden page: nothing may start sounding any more. */
+  /** Close or unmount: nothing may start sounding any more. */
   let silenced = false;
+  /** A hidden page: the track has gone, and comes back once the page shows again. */
+  let asleep = false;
+  let track: string | null = null;
   /** Close has its own fade, which the hide that follows it must not replace. */
   let closed = false;
   let gone = false;
   let ramp: number | null = null;
   let fade: number | null = null;
   let fadeEnd: number | null = null;
+  let fadeFinish: (() => void) | null = null;
 
   /** A track still on its way is not needed once nothing may sound: its bytes stop coming. */
-  const loading = new AbortController();
+  let loading = new AbortController();
   function silence() {
     silenced = true;
     loading.abort();
   }
 
+  function sleep() {
+    asleep = true;
+    loading.abort();
+  }
+
   let stopVisibility: (() => void) | null = null;
   const onVisibility = () => {
-    if (!deps.visibility.hidden() || closed) return;
-    silence();
+    if (closed || silenced) return;
+    if (!deps.visibility.hidden()) {
+      if (!asleep) return;
+      // Shown again without a new player: the same track again, ramped up from silence.
+      asleep = false;
+      // The old track's fade ends now, so that it is let go of before the new one comes.
+      fadeFinish?.();
+      loading = new AbortController();
+      if (track !== null) fetchTrack(track);
+      return;
+    }
+    if (asleep) return;
+    sleep();
     fadeOut((from) => ({
       everyMs: 50,
       lengthMs: from > 0 ? HIDDEN_FADE_MS : 0,
@@ -169,6 +190,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     if (fadeEnd !== null) clock.clearTimeout(fadeEnd);
     fade = null;
     fadeEnd = null;
+    fadeFinish = null;
   }
 
   /** Elements whose load failed: the engine is done with them, whatever their ready state. */
@@ -246,6 +268,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
       finish();
       return;
     }
+    fadeFinish = finish;
     fade = clock.setInterval(() => {
       const v = Math.max(0, level(clock.now() - startedAt));
       if (v > 0) el.volume = v;
@@ -258,16 +281,25 @@ export function createAudioController(deps: AudioDeps): AudioController {
     if (prepared || silenced) return;
     prepared = true;
     stopVisibility = deps.visibility.onChange(onVisibility);
-    const path = AUDIO_TRACKS[Math.floor(random() * AUDIO_TRACKS.length)];
-    deps.fetchTrack(path, loading.signal).then(loaded, () => {});
+    track = AUDIO_TRACKS[Math.floor(random() * AUDIO_TRACKS.length)];
+    fetchTrack(track);
   }
 
-  function loaded(blob: Blob) {
+  function fetchTrack(path: string) {
+    const { signal } = loading;
+    deps.fetchTrack(path, signal).then(
+      (blob) => loaded(blob, signal),
+      () => {},
+    );
+  }
+
+  function loaded(blob: Blob, signal: AbortSignal) {
     // The element comes a little after the blob: the blob's making and the media backend's
     // first reads then fall in different frames.
     clock.setTimeout(() => {
-      if (silenced || deps.visibility.hidden()) {
-        silence();
+      if (signal.aborted || silenced || asleep) return;
+      if (deps.visibility.hidden()) {
+        sleep();
         return;
       }
       url = deps.createObjectURL(blob);
@@ -298,7 +330,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     el.addEventListener("error", () => {
       failed.add(el);
       // Fading out or already let go of: the fade's end lets go of it.
-      if (el !== element || silenced) return;
+      if (el !== element || silenced || asleep) return;
       // Left silent: nothing plays it again, so its source and the blob go now.
       if (retries <= 0) {
         release();
@@ -313,7 +345,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     // type is still being found: the engine then asks for the range just past the blob's end,
     // which fails the load (media error 4). Once the metadata is in, playing is safe.
     el.addEventListener("loadedmetadata", () => {
-      if (el === element && started && !paused && !silenced) play(el);
+      if (el === element && started && !paused && !silenced && !asleep) play(el);
     });
   }
 
@@ -345,7 +377,9 @@ export function createAudioController(deps: AudioDeps): AudioController {
     resume() {
       paused = false;
       // Before the metadata the element is not played yet; its metadata starts it.
-      if (started && element && element.readyState >= HAVE_METADATA && !silenced) play(element);
+      if (started && element && element.readyState >= HAVE_METADATA && !silenced && !asleep) {
+        play(element);
+      }
     },
 
     closingFrame(dt) {

@@ -646,10 +646,71 @@ describe("a hidden page", () => {
     expect(t.el.volume).toBeCloseTo(0.175, 12);
     t.clock.advance(200);
     expect([t.el.volume, t.el.paused]).toEqual([0, true]);
-    // Showing the page again replaces the player; this one stays silent.
+  });
+
+  // A panel restored from being minimised shows the same player again, which sounds again.
+  it.each([
+    { when: "after the fade", hiddenFor: 1000, pausedMeanwhile: false },
+    { when: "in the middle of the fade", hiddenFor: 200, pausedMeanwhile: false },
+    { when: "after the fade, paused meanwhile", hiddenFor: 1000, pausedMeanwhile: true },
+  ])(
+    "brings the same track back when shown again $when",
+    async ({ hiddenFor, pausedMeanwhile }) => {
+      const t = await playing({ random: 0.5 });
+      t.clock.advance(80 * 18);
+      t.setHidden(true);
+      if (pausedMeanwhile) t.audio.pause();
+      t.clock.advance(hiddenFor);
+      t.setHidden(false);
+      // The old element is let go of before the new one comes.
+      expect([t.el.paused, t.el.sourceDropped, t.urls.revoked]).toEqual([
+        true,
+        true,
+        ["blob:pelune://localhost/1"],
+      ]);
+      await t.answer();
+      expect(t.fetched).toEqual([AUDIO_TRACKS[1], AUDIO_TRACKS[1]]);
+      const back = t.elements[1];
+      expect([t.elements.length, back.src, back.volume]).toEqual([
+        2,
+        "blob:pelune://localhost/2",
+        0,
+      ]);
+      if (pausedMeanwhile) {
+        expect(back.paused).toBe(true);
+        t.audio.resume();
+      }
+      expect(back.paused).toBe(false);
+      t.clock.advance(80 * 18);
+      expect(back.volume).toBeCloseTo(0.35, 12);
+      // Hidden again: this one fades and goes too.
+      t.setHidden(true);
+      t.clock.advance(400);
+      expect([back.paused, back.sourceDropped, t.urls.revoked.length]).toEqual([true, true, 2]);
+    },
+  );
+
+  it("fetches the track again when it arrived while hidden", async () => {
+    const t = setup();
+    t.audio.start();
+    t.setHidden(true);
+    await t.answer();
+    expect(t.elements).toEqual([]);
     t.setHidden(false);
+    await t.answer();
+    expect(t.elements.map((e) => e.paused)).toEqual([false]);
+  });
+
+  it.each(["close", "unmount"] as const)("stays silent when shown again after %s", async (act) => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.audio[act]();
+    t.setHidden(true);
+    t.clock.advance(1000);
+    t.setHidden(false);
+    await t.answer();
     t.audio.resume();
-    expect(t.el.paused).toBe(true);
+    expect([t.fetched.length, t.elements.length, t.el.paused]).toEqual([1, 1, true]);
   });
 
   it.each([10, 100])(
