@@ -690,7 +690,7 @@ describe("a hidden page", () => {
     },
   );
 
-  it("fetches the track again when it arrived while hidden", async () => {
+  it("starts nothing when the track arrives while hidden, and fetches it again once shown", async () => {
     const t = setup();
     t.audio.start();
     t.setHidden(true);
@@ -731,14 +731,6 @@ describe("a hidden page", () => {
       expect(t.clock.pendingTimers).toBe(0);
     },
   );
-
-  it("starts nothing when the track arrives while hidden", async () => {
-    const t = setup();
-    t.audio.start();
-    t.setHidden(true);
-    await t.answer();
-    expect(t.elements).toEqual([]);
-  });
 
   it("stops listening at unmount", async () => {
     const t = await playing();
