@@ -1,9 +1,13 @@
 // The practice picker over the player's pre-start overlay. Locked rows stay focusable and
 // hoverable (for their tooltip); a click on one does nothing.
+import { useState } from "react";
 import { BREATHING_TECHNIQUES, MINDFULNESS_TECHNIQUES, isLocked, lockTooltip } from "../catalogue";
 import type { Technique } from "../catalogue/types";
 import { BackIcon, LockIcon } from "./icons";
 import "./picker.css";
+
+/** The gap between a locked row and its tooltip, as picker.css sets it. */
+const TIP_GAP = 4;
 
 interface Props {
   completedSessions: number;
@@ -21,10 +25,25 @@ function Row({
   onChoose(technique: Technique): void;
 }) {
   const locked = isLocked(technique, completed);
+  const [tipAbove, setTipAbove] = useState(false);
+  // A row near the panel's bottom edge shows its tooltip above it, inside the panel.
+  const placeTip = (row: HTMLElement) => {
+    const panel = row.closest(".picker-overlay");
+    if (!locked || !panel) return;
+    const tip = parseFloat(getComputedStyle(row, "::after").height) || 0;
+    setTipAbove(
+      row.getBoundingClientRect().bottom + TIP_GAP + tip > panel.getBoundingClientRect().bottom,
+    );
+  };
+  const className = locked
+    ? `picker-row is-locked pelune-tip${tipAbove ? " tip-above" : ""}`
+    : "picker-row";
   return (
     <button
       type="button"
-      className={locked ? "picker-row is-locked pelune-tip" : "picker-row"}
+      className={className}
+      onMouseEnter={(e) => placeTip(e.currentTarget)}
+      onFocus={(e) => placeTip(e.currentTarget)}
       aria-disabled={locked || undefined}
       data-tooltip={locked ? lockTooltip(technique, completed) : undefined}
       onClick={() => {

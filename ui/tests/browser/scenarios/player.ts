@@ -164,6 +164,29 @@ const scenarios: Scenario[] = [
           return below === 14 ? undefined : `${below} px below the last row`;
         },
       },
+      {
+        // The last row, clicked at the panel's bottom edge: its tooltip stays inside the panel.
+        name: "locked-tooltip-last",
+        prepare: () =>
+          (
+            document.querySelector('.picker-row[data-tooltip*="Brilliance"]') as HTMLElement
+          ).click(),
+        hover: '.picker-row[data-tooltip*="Brilliance"]',
+        waitMs: 400,
+        check: () => {
+          const row = document.querySelector('.picker-row[data-tooltip*="Brilliance"]:hover');
+          if (!row) return "the last locked row is not hovered";
+          const panel = document.querySelector(".picker-overlay")!.getBoundingClientRect();
+          const tip = getComputedStyle(row, "::after");
+          const box = row.getBoundingClientRect();
+          const top = box.top + parseFloat(tip.top);
+          const bottom = top + parseFloat(tip.height);
+          if (tip.opacity !== "1") return `the tooltip's opacity is ${tip.opacity}`;
+          return top >= panel.top && bottom <= panel.bottom
+            ? undefined
+            : `the tooltip spans ${top}..${bottom}, the panel ${panel.top}..${panel.bottom}`;
+        },
+      },
     ],
   },
   {
