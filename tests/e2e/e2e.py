@@ -3,6 +3,7 @@
 
 import json
 import os
+import re
 import queue
 import shutil
 import subprocess
@@ -235,6 +236,36 @@ def scenario_tray_host_moves(desk, app):
                         step=0.05)
     expect(followed, f"the panel at {desk.geometry(app.panel()[0])} did not follow the icon "
                      f"{app.tray()}")
+
+
+def scenario_tray_host_slides(desk, app):
+    """A tray host that slides (a taskbar that hides itself) moves in a burst of small steps; the
+    shown panel moves once, to the icon's place at the end of the burst."""
+    app.start()
+    expect(wait_for(app.panel_visible, 15), "no first showing")
+    host = next(w for w in desk.windows() if TRAY_HOST_CLASS in w[2])
+    panel = app.panel()[0]
+    log_path = os.path.join(desk.root, "panel-moves.log")
+    with open(log_path, "w") as log:
+        desk.spawn(["stdbuf", "-oL", "xev", "-id", panel, "-event", "structure"], stdout=log)
+    time.sleep(1)  # xev listening
+    # Twelve steps of 40 px leftwards, 20 ms apart, in one client.
+    steps = []
+    for i in range(1, 13):
+        steps += ["windowmove", host[0], str(host[5] - 40 * i), str(host[6]), "sleep", "0.02"]
+    desk.run(["xdotool", *steps[:-2]])
+    moved = wait_for(lambda: (t := app.tray()) and t[5] <= host[5] - 480 + 40 and t, 10, step=0.05)
+    expect(moved, f"the tray host did not move the icon: {app.tray()}")
+    expected = lambda tray: (tray[5] + tray[3] // 2 - 230, tray[6] - 640 - 8)
+    followed = wait_for(lambda: desk.geometry(panel) == expected(app.tray()), 5, step=0.05)
+    expect(followed, f"the panel at {desk.geometry(panel)} did not follow the icon {app.tray()}")
+    time.sleep(0.5)  # any late move of the panel is in the log too
+    with open(log_path) as log:
+        # The window manager tells the panel each place it moves it to, in root coordinates.
+        places = re.findall(r"ConfigureNotify event, [^\n]*synthetic YES[^\n]*\n[^\n]*"
+                            r"\((-?\d+),(-?\d+)\)", log.read())
+    places = list(dict.fromkeys((int(x), int(y)) for x, y in places))
+    expect(places == [expected(app.tray())], f"the panel took the places {places} on its way")
 
 
 MONITOR_XS = (0, 1920)  # the two-monitor desktop's monitors, 1920x1080 each, side by side

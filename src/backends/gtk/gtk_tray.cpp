@@ -14,6 +14,8 @@ namespace pelune {
 namespace {
 
 constexpr char ENTRY_ID_KEY[] = "pelune-entry-id";
+// How long the host's windows stay still before the icon's place counts as settled.
+constexpr guint HOST_SETTLE_MS = 150;
 
 }  // namespace
 
@@ -125,10 +127,20 @@ GdkFilterReturn GtkTray::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self)
   if (std::find(held.begin(), held.end(), window) == held.end()) return GDK_FILTER_CONTINUE;
   // A window manager's frame put round the host's window joins the chain.
   if (!configure) tray->watch_host_windows();
-  if (!tray->shown_in_tray()) return GDK_FILTER_CONTINUE;
+  // A host that slides (a taskbar that hides itself) moves its windows in a burst: the panel is
+  // placed once the burst is over, not at every step of it.
+  if (tray->settle_source_ != 0) g_source_remove(tray->settle_source_);
+  tray->settle_source_ = g_timeout_add(HOST_SETTLE_MS, on_host_settled, self);
+  return GDK_FILTER_CONTINUE;
+}
+
+gboolean GtkTray::on_host_settled(gpointer self) {
+  auto* tray = static_cast<GtkTray*>(self);
+  tray->settle_source_ = 0;
+  if (!tray->shown_in_tray()) return G_SOURCE_REMOVE;
   // One round trip to the server for the rectangle, which only a real move sends on.
   if (const Rect rect = tray->icon_rect(); rect != tray->delivered_) tray->deliver_move(rect);
-  return GDK_FILTER_CONTINUE;
+  return G_SOURCE_REMOVE;
 }
 
 void GtkTray::on_tray_change(GObject*, GParamSpec*, gpointer self) {
@@ -137,6 +149,7 @@ void GtkTray::on_tray_change(GObject*, GParamSpec*, gpointer self) {
 }
 
 GtkTray::~GtkTray() {
+  if (settle_source_ != 0) g_source_remove(settle_source_);
   if (filtering_) gdk_window_remove_filter(nullptr, on_x_event, this);
   if (icon_) {
     g_signal_handlers_disconnect_by_data(icon_, this);

@@ -36,6 +36,7 @@ class GtkTray final : public TrayHost {
   static void on_tray_change(GObject*, GParamSpec*, gpointer self);
   static void on_geometry(GObject*, GParamSpec*, gpointer self);
   static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self);
+  static gboolean on_host_settled(gpointer self);
   void watch_host_windows();
   void deliver_move(Rect rect);
   static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
@@ -55,6 +56,7 @@ class GtkTray final : public TrayHost {
   // by moving them, which GtkStatusIcon never reports.
   std::vector<unsigned long> host_windows_;
   bool filtering_ = false;
+  guint settle_source_ = 0;  // the wait for the host's windows to stop moving
   Rect delivered_;
   GtkWidget* menu_ = nullptr;
 };
