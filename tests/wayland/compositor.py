@@ -37,6 +37,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from desktop import wait_for  # noqa: E402  (re-exported for the programs inside)
+
 SKIP = 77
 OUTPUT_SIZE = (1280, 800)
 SESSION_USER = 1000
@@ -66,16 +69,6 @@ exec waybar -c {waybar_config} > {log_dir}/waybar.log 2>&1
 """
 WAYBAR_CONFIG = ('{ "layer": "top", "position": "top", "height": 30, "modules-right": ["tray"],'
                  ' "tray": { "icon-size": 22 } }')
-
-
-def wait_for(predicate, timeout, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
 
 
 def skip(reason):
