@@ -37,12 +37,13 @@ std::expected<void, std::string> build_tray(App& app, TrayHost& host) {
 }
 
 void on_tray_icon_event(App& app, const TrayEvent& event) {
-  // Every kind carries the rectangle; the latest one places the next showing.
-  const std::optional<Rect> before = app.state.tray_rect.get();
-  app.state.tray_rect.set(event.icon_rect);
-  const bool placed = event.icon_rect.width > 0 && event.icon_rect.height > 0;
-  if (event.kind == TrayEventKind::Move && placed && before != event.icon_rect) {
-    follow_tray_icon(app);
+  // The latest rectangle places the next showing; an event without one leaves it as it was.
+  if (event.icon_rect) {
+    const Rect rect = *event.icon_rect;
+    const std::optional<Rect> before = app.state.tray_rect.get();
+    app.state.tray_rect.set(rect);
+    const bool placed = rect.width > 0 && rect.height > 0;
+    if (event.kind == TrayEventKind::Move && placed && before != rect) follow_tray_icon(app);
   }
   if (event.kind == TrayEventKind::Click && event.button == MouseButton::Left &&
       event.button_state == MouseButtonState::Up) {
