@@ -13,11 +13,13 @@ cmake --build build -j"$jobs"
 # The web UI's suites and the virtual desktops each keep several cores busy: run them after the
 # light tests and with fewer at once, so a busy machine does not turn into timeouts.
 echo "== tests"
-ctest --test-dir build --output-on-failure -j"$jobs" -LE '^(ui|e2e)$'
+ctest --test-dir build --output-on-failure -j"$jobs" -LE '^(ui|e2e|wayland)$'
 echo "== web UI tests"
 ctest --test-dir build --output-on-failure -j2 -L '^ui$'
 echo "== end-to-end tests"
 ctest --test-dir build --output-on-failure -j"$(( jobs > 4 ? 4 : jobs ))" -L '^e2e$'
+echo "== headless Wayland sessions (skipped where a compositor cannot start)"
+ctest --test-dir build --output-on-failure -j2 -L '^wayland$'
 
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DPELUNE_WERROR=ON -DPELUNE_SANITIZE=ON -DPELUNE_UNIT_ONLY=ON \

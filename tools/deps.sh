@@ -13,6 +13,8 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   libx11-dev libxss-dev
+  # the tray icon on StatusNotifierItem hosts: its menu over com.canonical.dbusmenu
+  libdbusmenu-glib-dev
   brotli libbrotli-dev
   # the web UI and its assets
   nodejs npm
@@ -46,6 +48,14 @@ TEST_PACKAGES=(
   # two monitors side by side for the placement tests: Xorg's dummy driver, set up by xrandr
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   procps psmisc
+  # headless Wayland sessions (tests/wayland/compositor.py): sway with waybar's tray, GNOME Shell
+  # with the appindicator extension, KWin, weston; their input, pictures and portals
+  sway waybar grim wayland-utils xwayland weston wtype wayvnc
+  libgtk-layer-shell-dev gir1.2-dbusmenu-glib-0.4
+  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-desktop-portal-kde
+  gnome-shell mutter gnome-shell-extension-appindicator xdg-desktop-portal-gnome
+  gnome-session-bin gnome-settings-daemon
+  kwin-wayland qtwayland5
 )
 
 # tools/bench/desktop.py measures its start-up and memory beside Pelune's.
@@ -78,4 +88,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

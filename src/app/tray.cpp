@@ -37,14 +37,14 @@ std::expected<void, std::string> build_tray(App& app, TrayHost& host) {
 }
 
 void on_tray_icon_event(App& app, const TrayEvent& event) {
-  // Every kind carries the rectangle; the latest one the host has laid out places the next
-  // showing. An empty one (an icon not embedded, or one the host is taking back) says nothing of
+  // The latest rectangle the host has laid out places the next showing. An event without one, or
+  // with an empty one (an icon not embedded, or one the host is taking back), says nothing of
   // where the icon is, so the last good one stays.
-  const bool placed = event.icon_rect.width > 0 && event.icon_rect.height > 0;
-  if (placed) {
+  const std::optional<Rect> rect = event.icon_rect;
+  if (rect && rect->width > 0 && rect->height > 0) {
     const std::optional<Rect> before = app.state.tray_rect.get();
-    app.state.tray_rect.set(event.icon_rect);
-    if (event.kind == TrayEventKind::Move && before != event.icon_rect) follow_tray_icon(app);
+    app.state.tray_rect.set(*rect);
+    if (event.kind == TrayEventKind::Move && before != rect) follow_tray_icon(app);
   }
   if (event.kind == TrayEventKind::Click && event.button == MouseButton::Left &&
       event.button_state == MouseButtonState::Up) {

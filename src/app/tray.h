@@ -24,7 +24,8 @@ TrayIconSpec tray_icon_spec();
 // backend could not create.
 std::expected<void, std::string> build_tray(App& app, TrayHost& host);
 
-// Stores the icon's rectangle from every event; a left-button release toggles the panel.
+// Stores the icon's rectangle from every event that has one; a left-button release toggles the
+// panel.
 void on_tray_icon_event(App& app, const TrayEvent& event);
 
 // The four menu entries; any other id does nothing.

@@ -15,12 +15,13 @@ enum class TrayEventKind { Click, DoubleClick, Enter, Move, Leave };
 enum class MouseButton { Left, Right, Middle };
 enum class MouseButtonState { Up, Down };
 
-// One event of the tray icon. Every kind carries the icon's rectangle.
+// One event of the tray icon.
 struct TrayEvent {
   TrayEventKind kind = TrayEventKind::Move;
   std::string tray_id;
-  // The icon's rectangle in physical screen pixels, the space the panel is positioned in.
-  Rect icon_rect;
+  // The icon's rectangle in physical screen pixels, the space the panel is positioned in. None
+  // where the host does not say where its icon is on the screen.
+  std::optional<Rect> icon_rect;
   // Click and DoubleClick only.
   std::optional<MouseButton> button;
   // Click only: Down when pressed over the icon, Up when released over it.

@@ -49,7 +49,8 @@ class FakeTrayHost final : public TrayHost {
   }
 };
 
-TrayEvent click(MouseButton button, MouseButtonState state, Rect rect = {1800, 1050, 24, 24}) {
+TrayEvent click(MouseButton button, MouseButtonState state,
+                std::optional<Rect> rect = Rect{1800, 1050, 24, 24}) {
   return TrayEvent{TrayEventKind::Click, "tray", rect, button, state};
 }
 
@@ -107,9 +108,9 @@ TEST(TrayIconEvent, StoresRectFromEveryEventTogglesOnLeftRelease) {
 
 TEST(TrayIconEvent, ClickPlacesThePanelByItsOwnRect) {
   AppFixture f;
-  on_tray_icon_event(f.app,
-                     {TrayEventKind::Move, "tray", {10, 10, 20, 20}, std::nullopt, std::nullopt});
-  on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, {1000, 10, 20, 20}));
+  on_tray_icon_event(
+      f.app, {TrayEventKind::Move, "tray", Rect{10, 10, 20, 20}, std::nullopt, std::nullopt});
+  on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, Rect{1000, 10, 20, 20}));
   EXPECT_EQ(f.window().position, (std::pair<std::int32_t, std::int32_t>{780, 38}));
 }
 
@@ -143,6 +144,28 @@ TEST(TrayIconEvent, AnEmptyRectKeepsTheLastGoodOne) {
   ASSERT_EQ(f.window().visible, true);
   const PanelPosition corner = panel_position(*f.window().monitor, std::nullopt);
   EXPECT_EQ(f.window().position, (Position{corner.x, corner.y}));
+}
+
+TEST(TrayIconEvent, AClickWithoutARectKeepsTheLatestOne) {
+  using Position = std::pair<std::int32_t, std::int32_t>;
+  struct Case {
+    const char* name;
+    std::optional<Rect> before;
+    Position shown_at;
+  };
+  const Case cases[] = {
+      {"a rectangle known from before", Rect{1000, 10, 20, 20}, {780, 38}},
+      // Fake monitor 1920 x 1080 at scale 1: the bottom-right corner.
+      {"none ever known", std::nullopt, {1452, 384}},
+  };
+  for (const auto& c : cases) {
+    AppFixture f;
+    if (c.before) f.state.tray_rect.set(*c.before);
+    on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, std::nullopt));
+    EXPECT_EQ(f.state.tray_rect.get(), c.before) << c.name;
+    EXPECT_EQ(f.window().visible, true) << c.name;
+    EXPECT_EQ(f.window().position, c.shown_at) << c.name;
+  }
 }
 
 TEST(TrayIconEvent, AShownPanelFollowsItsIconWhenTheHostMovesIt) {

@@ -6,6 +6,7 @@
 #include "backends/gtk/gtk_panel_window.h"
 #include "backends/gtk/gtk_tray.h"
 #include "backends/gtk/png_image.h"
+#include "backends/gtk/sni_tray.h"
 #include "backends/gtk/web_view.h"
 #include "backends/x11/x11_global_shortcuts.h"
 #include "platform/fatal.h"
@@ -23,6 +24,20 @@ constexpr guint WEB_VIEW_AT_LATEST_MS = 250;
 // every few seconds, and with it each web process reads its whole /proc/self/smaps every 30 s.
 // One small page of our own has no caches worth shedding under pressure.
 void quieten_webkit() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
+
+// A StatusNotifierItem where the session has a host for one that passes its clicks, otherwise
+// the XEmbed icon.
+std::unique_ptr<TrayBackend> make_tray(std::span<const std::uint8_t> png) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  std::unique_ptr<TrayBackend> tray;
+  if (SniTray::suits(bus)) {
+    tray = std::make_unique<SniTray>(png, bus);
+  } else {
+    tray = std::make_unique<GtkTray>(png);
+  }
+  if (bus) g_object_unref(bus);
+  return tray;
+}
 
 }  // namespace
 
@@ -66,7 +81,7 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   if (!display_open) {
     return std::unexpected(std::string("cannot open the X11 display"));
   }
-  shell->tray_ = std::make_unique<GtkTray>(shell->config_.tray_icon_png);
+  shell->tray_ = make_tray(shell->config_.tray_icon_png);
   shell->shortcuts_ = std::make_unique<X11GlobalShortcuts>();
   return shell;
 }

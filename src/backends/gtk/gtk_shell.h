@@ -22,7 +22,7 @@ namespace pelune {
 
 class GtkPanelWindow;
 class WebView;
-class GtkTray;
+class TrayBackend;
 class X11GlobalShortcuts;
 class ScriptCommandService;
 
@@ -81,7 +81,7 @@ class GtkShell final : public Shell {
   GApplication* app_ = nullptr;
   std::unique_ptr<GtkPanelWindow> window_;
   std::unique_ptr<WebView> web_view_;
-  std::unique_ptr<GtkTray> tray_;
+  std::unique_ptr<TrayBackend> tray_;
   std::unique_ptr<X11GlobalShortcuts> shortcuts_;
   std::unique_ptr<ScriptCommandService> script_service_;
   std::function<std::expected<void, std::string>()> on_ready_;

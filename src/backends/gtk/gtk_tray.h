@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/tray.h"
+#include "backends/gtk/tray_backend.h"
 
 namespace pelune {
 
 // The notification-area icon as a GtkStatusIcon (XEmbed), its context menu on the right button.
-class GtkTray final : public TrayHost {
+class GtkTray final : public TrayBackend {
  public:
   // png: the icon's encoded image, decoded when the icon is created.
   explicit GtkTray(std::span<const std::uint8_t> png) : png_(png) {}
@@ -27,9 +27,8 @@ class GtkTray final : public TrayHost {
                                                     TrayEventHandler on_tray_event,
                                                     MenuEventHandler on_menu_event) override;
 
-  // Runs fn on the main loop once the tray host shows the icon: embedded and given its size
-  // (at once if it is). Only after create_tray_icon; a later embedding or resize runs it again.
-  void when_shown(std::function<void()> fn);
+  // Shown: embedded and given its size; a later embedding or resize runs fn again.
+  void when_shown(std::function<void()> fn) override;
 
  private:
   bool shown_in_tray() const;
