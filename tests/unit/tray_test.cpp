@@ -139,7 +139,7 @@ TEST(TrayIconEvent, AnEmptyRectKeepsTheLastGoodOne) {
   }
   // With no good one yet, an empty one leaves the place unknown: the panel's corner, not (8, 8).
   AppFixture f;
-  on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, {0, 0, 0, 0}));
+  on_tray_icon_event(f.app, click(MouseButton::Left, MouseButtonState::Up, Rect{0, 0, 0, 0}));
   EXPECT_EQ(f.state.tray_rect.get(), std::nullopt);
   ASSERT_EQ(f.window().visible, true);
   const PanelPosition corner = panel_position(*f.window().monitor, std::nullopt);
