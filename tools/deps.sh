@@ -13,6 +13,8 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   libx11-dev libxss-dev
+  # the compositor's idle and window protocols, generated at build time
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
   brotli libbrotli-dev
   # the web UI and its assets
   nodejs npm
@@ -46,6 +48,10 @@ TEST_PACKAGES=(
   # two monitors side by side for the placement tests: Xorg's dummy driver, set up by xrandr
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   procps psmisc
+  # headless compositors for the activity probe: sway (keys through wtype), GNOME Shell, KWin;
+  # a Wayland window of a known app_id comes from GTK through python3-gi
+  sway wtype xwayland gnome-shell mutter gnome-settings-daemon kwin-wayland qtwayland5
+  gir1.2-gtk-3.0
 )
 
 # tools/bench/desktop.py measures its start-up and memory beside Pelune's.
