@@ -13,8 +13,6 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   libx11-dev libxss-dev
-  # the compositor's idle and window protocols, generated at build time
-  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
   brotli libbrotli-dev
   # the web UI and its assets
   nodejs npm
@@ -26,6 +24,8 @@ PACKAGES=(
   # and each track)
   gstreamer1.0-alsa gstreamer1.0-plugins-bad
   ca-certificates tzdata
+  # the compositor's idle and window protocols, generated at build time
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
 )
 
 # Only ./test.sh.
@@ -41,6 +41,8 @@ TEST_PACKAGES=(
   xdotool x11-utils dbus-x11 imagemagick chromium webkit2gtk-driver
   # the test helpers' notification server and probes
   python3 python3-gi python3-dbus gir1.2-glib-2.0 gir1.2-webkit2-4.1
+  # a Wayland window of a known app_id for the activity probe's tests
+  gir1.2-gtk-3.0
   # the package's desktop entry
   desktop-file-utils
   # a sound server paced like a sound card for the audio tests
@@ -48,10 +50,14 @@ TEST_PACKAGES=(
   # two monitors side by side for the placement tests: Xorg's dummy driver, set up by xrandr
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   procps psmisc
-  # headless compositors for the activity probe: sway (keys through wtype), GNOME Shell, KWin;
-  # a Wayland window of a known app_id comes from GTK through python3-gi
-  sway wtype xwayland gnome-shell mutter gnome-settings-daemon kwin-wayland qtwayland5
-  gir1.2-gtk-3.0
+  # headless Wayland sessions (tests/wayland/compositor.py): sway with waybar's tray, GNOME Shell
+  # with the appindicator extension, KWin, weston; their input, pictures and portals
+  sway waybar grim wayland-utils xwayland weston wtype wayvnc
+  libgtk-layer-shell-dev gir1.2-dbusmenu-glib-0.4
+  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-desktop-portal-kde
+  gnome-shell mutter gnome-shell-extension-appindicator xdg-desktop-portal-gnome
+  gnome-session-bin gnome-settings-daemon
+  kwin-wayland qtwayland5
 )
 
 # tools/bench/desktop.py measures its start-up and memory beside Pelune's.
