@@ -5,8 +5,10 @@
 namespace pelune {
 namespace {
 
-// A sampler waits for the answer; the shell answers in milliseconds when it is there at all.
-constexpr int CALL_TIMEOUT_MS = 2000;
+// The sampler's own thread waits; a shell busy drawing under load can take seconds to answer,
+// and a sample given up too soon would count the user as present. D-Bus's usual bound, 25 s,
+// still ends the wait for a shell that hangs.
+constexpr int CALL_TIMEOUT_MS = 25'000;
 
 }  // namespace
 
