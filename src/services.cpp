@@ -3,7 +3,7 @@
 #include "analytics/event_log.h"
 #include "backends/curl/curl_http_client.h"
 #include "backends/notify/libnotify_notifier.h"
-#include "backends/x11/x11_activity_probe.h"
+#include "backends/wayland/desktop_activity_probe.h"
 #include "bridge/handle_invoke.h"
 #include "config/config.h"
 #include "reminder/reminder.h"
@@ -18,7 +18,7 @@ struct PlatformServices::Impl {
       : updater(*http, std::string(context.update_endpoint),
                 std::string(context.identity.version)) {}
   LibnotifyNotifier notifier;
-  X11ActivityProbe probe;
+  DesktopActivityProbe probe;
   std::shared_ptr<CurlHttpClient> http = std::make_shared<CurlHttpClient>();
   FeedUpdaterFactory updater;
 };

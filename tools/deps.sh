@@ -26,6 +26,8 @@ PACKAGES=(
   # and each track)
   gstreamer1.0-alsa gstreamer1.0-plugins-bad
   ca-certificates tzdata
+  # the compositor's idle and window protocols, generated at build time
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
 )
 
 # Only ./test.sh.
@@ -41,6 +43,8 @@ TEST_PACKAGES=(
   xdotool x11-utils dbus-x11 imagemagick chromium webkit2gtk-driver
   # the test helpers' notification server and probes
   python3 python3-gi python3-dbus gir1.2-glib-2.0 gir1.2-webkit2-4.1
+  # a Wayland window of a known app_id for the activity probe's tests
+  gir1.2-gtk-3.0
   # the package's desktop entry, and the package as Debian checks it
   desktop-file-utils lintian
   # a sound server paced like a sound card for the audio tests

@@ -13,15 +13,26 @@ struct InputTicks {
   std::uint32_t last_input = 0;
 };
 
+// What the desktop names the foreground application by.
+struct ForegroundApp {
+  enum class Kind {
+    ImagePath,  // the path of the executable behind the window, as raw bytes
+    AppId,      // the identifier the application gave its window (a Wayland app_id)
+  };
+  Kind kind = Kind::ImagePath;
+  std::string text;
+  bool operator==(const ForegroundApp&) const = default;
+};
+
 // What the activity samplers ask the desktop. Both queries may be called from different threads.
 class ActivityProbe {
  public:
   virtual ~ActivityProbe() = default;
   // nullopt when the desktop cannot tell (no display, no extension, failed query).
   virtual std::optional<InputTicks> input_ticks() = 0;
-  // Path of the executable behind the foreground window, as raw bytes; nullopt when any link of
-  // the chain is missing.
-  virtual std::optional<std::string> foreground_image_path() = 0;
+  // The application of the foreground window; nullopt when any link of the chain is missing or
+  // the desktop gives applications no view of other windows.
+  virtual std::optional<ForegroundApp> foreground_app() = 0;
 };
 
 }  // namespace pelune

@@ -72,4 +72,15 @@ std::string app_name_from_image_path(std::string_view path) {
   return std::string(name);
 }
 
+std::optional<std::string> app_name_of(const ForegroundApp& app) {
+  switch (app.kind) {
+    case ForegroundApp::Kind::ImagePath:
+      return app_name_from_image_path(app.text);
+    case ForegroundApp::Kind::AppId:
+      if (app.text.empty()) return std::nullopt;
+      return decode_utf8_lossy(app.text);
+  }
+  return std::nullopt;
+}
+
 }  // namespace pelune

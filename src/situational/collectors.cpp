@@ -68,7 +68,7 @@ void foreground_cycle(const SituationalStateHandle& handle, ActivityProbe& probe
   }
 
   std::optional<std::string> name;
-  if (auto path = probe.foreground_image_path()) name = app_name_from_image_path(*path);
+  if (auto app = probe.foreground_app()) name = app_name_of(*app);
 
   if (name) {
     if (!own.previous_app) {

@@ -20,9 +20,9 @@ using std::chrono::seconds;
 class FakeProbe final : public ActivityProbe {
  public:
   std::optional<InputTicks> ticks = InputTicks{};
-  std::optional<std::string> path;
+  std::optional<ForegroundApp> app;
   std::optional<InputTicks> input_ticks() override { return ticks; }
-  std::optional<std::string> foreground_image_path() override { return path; }
+  std::optional<ForegroundApp> foreground_app() override { return app; }
 
   void idle_for(std::uint32_t ms, std::uint32_t now_tick = 10'000'000) {
     ticks = InputTicks{now_tick, now_tick - ms};
@@ -205,8 +205,13 @@ class ForegroundSampler : public SamplerTest {
  protected:
   ForegroundSamplerState own{{}, std::nullopt, clock.mono_now()};
   void cycle_at(std::chrono::nanoseconds wait, std::optional<std::string> path) {
+    std::optional<ForegroundApp> app;
+    if (path) app = ForegroundApp{ForegroundApp::Kind::ImagePath, std::move(*path)};
+    cycle_with(wait, std::move(app));
+  }
+  void cycle_with(std::chrono::nanoseconds wait, std::optional<ForegroundApp> app) {
     clock.advance(wait);
-    probe.path = std::move(path);
+    probe.app = std::move(app);
     foreground_cycle(handle, probe, clock, own);
   }
 };
@@ -251,6 +256,35 @@ TEST_F(ForegroundSampler, NoForegroundWindowKeepsCounting) {
   EXPECT_EQ(state().current_app, "b");
   EXPECT_EQ(state().app_switches_30min, 1u);
   EXPECT_EQ(state().minutes_in_current_app, 5u);
+}
+
+// On Wayland the compositor names windows by app_id. Two windows of one application share it;
+// a window that gave none is a cycle without a name, like a missing window.
+TEST_F(ForegroundSampler, AppIdsCountSwitchesByTheWholeId) {
+  using Kind = ForegroundApp::Kind;
+  struct Step {
+    ForegroundApp app;
+    std::optional<std::string> current_app;
+    std::uint32_t switches;
+    std::uint64_t minutes_in_app;
+  };
+  const Step steps[] = {
+      {{Kind::AppId, "org.gnome.Nautilus"}, "org.gnome.Nautilus", 0, 0},
+      {{Kind::AppId, "org.gnome.Nautilus"}, "org.gnome.Nautilus", 0, 1},
+      {{Kind::AppId, ""}, std::nullopt, 0, 2},
+      {{Kind::AppId, "org.gnome.Terminal"}, "org.gnome.Terminal", 1, 0},
+      // An app_id is no path: the slash does not cut it, so it is not "firefox" again.
+      {{Kind::AppId, "vendor/firefox"}, "vendor/firefox", 2, 0},
+      {{Kind::ImagePath, "/usr/bin/firefox"}, "firefox", 3, 0},
+      {{Kind::AppId, "bad\xFF"}, "bad\xEF\xBF\xBD", 4, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.app.text);
+    cycle_with(minutes(1), step.app);
+    EXPECT_EQ(state().current_app, step.current_app);
+    EXPECT_EQ(state().app_switches_30min, step.switches);
+    EXPECT_EQ(state().minutes_in_current_app, step.minutes_in_app);
+  }
 }
 
 TEST_F(ForegroundSampler, NothingSeenYetGivesZeroMinutes) {
@@ -334,7 +368,7 @@ TEST_F(SamplerTest, ScoreMovesOnlyAtAClockCycle) {
   idle_cycle(handle, probe, clock, idle);
   ForegroundSamplerState fg{{}, std::nullopt, clock.mono_now()};
   for (int i = 0; i < 50; ++i) {
-    probe.path = "/bin/app" + std::to_string(i);
+    probe.app = ForegroundApp{ForegroundApp::Kind::ImagePath, "/bin/app" + std::to_string(i)};
     foreground_cycle(handle, probe, clock, fg);
   }
   ASSERT_EQ(state().continuous_screen_min, 200u);

@@ -71,6 +71,11 @@ Display* X11ActivityProbe::display() {
   return display_;
 }
 
+bool X11ActivityProbe::can_connect() {
+  std::lock_guard lock(mutex_);
+  return display() != nullptr;
+}
+
 std::optional<unsigned long> X11ActivityProbe::idle_milliseconds() {
   std::lock_guard lock(mutex_);
   Display* d = display();
@@ -114,6 +119,12 @@ std::optional<std::string> X11ActivityProbe::foreground_image_path() {
   }
   if (!pid || *pid == 0) return std::nullopt;
   return process_image_path(static_cast<long>(*pid));
+}
+
+std::optional<ForegroundApp> X11ActivityProbe::foreground_app() {
+  std::optional<std::string> path = foreground_image_path();
+  if (!path) return std::nullopt;
+  return ForegroundApp{ForegroundApp::Kind::ImagePath, std::move(*path)};
 }
 
 }  // namespace pelune

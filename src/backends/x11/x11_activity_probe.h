@@ -23,7 +23,13 @@ class X11ActivityProbe final : public ActivityProbe {
   X11ActivityProbe& operator=(const X11ActivityProbe&) = delete;
 
   std::optional<InputTicks> input_ticks() override;
-  std::optional<std::string> foreground_image_path() override;
+  std::optional<ForegroundApp> foreground_app() override;
+
+  // The executable path behind the active window, as raw bytes; nullopt when a link is missing.
+  std::optional<std::string> foreground_image_path();
+
+  // Whether the display opens.
+  bool can_connect();
 
   // The milliseconds since the last input as the server reports them; nullopt on failure.
   std::optional<unsigned long> idle_milliseconds();
