@@ -115,6 +115,10 @@ int run(const TestOptions& options) {
           [](const std::string& uri) {
             if (url_openable(uri)) (void)launch_default_for_uri(uri);
           },
+      .page_replaced =
+          [&app] {
+            if (app) on_page_replaced(*app);
+          },
       .on_event_delivered = {},
       .automation = options.automation,
       .accelerate_on_demand = options.accelerate_on_demand,

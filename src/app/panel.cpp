@@ -3,6 +3,8 @@
 #include <thread>
 #include <utility>
 
+#include "bridge/panel_commands.h"
+
 namespace pelune {
 
 namespace {
@@ -65,6 +67,19 @@ void install_panel_window_handler(App& app, OnboardedQuery onboarded) {
     App handle = app;
     on_main_window_event(handle, event, onboarded);
   });
+}
+
+void on_page_replaced(App& app) {
+  app.state.session_active.set(false);
+  // The consent was chosen, and the page went before the onboarding's last step.
+  if (app.state.onboarding_choice_made.get()) (void)finish_onboarding(app);
+  const std::optional<FirstOpenClaim> pending = app.state.pending_first_open.update(
+      [](std::optional<FirstOpenClaim>& claim) { return std::exchange(claim, std::nullopt); });
+  PanelWindow* window = app.shell.window(PANEL_LABEL);
+  // Hidden: the showing that claimed is over, and its greeting was on screen.
+  if (window == nullptr || !window->is_visible().value_or(false)) return;
+  if (pending) hand_back_first_open(*pending);
+  app.shell.emit(PANEL_DID_SHOW, nullptr);
 }
 
 void on_second_instance(App& app) {

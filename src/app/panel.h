@@ -37,6 +37,12 @@ void install_panel_window_handler(App& app, OnboardedQuery onboarded = is_onboar
 // Hides the panel on focus loss, once onboarding is done and no practice runs.
 void on_main_window_event(App& app, const WindowEvent& event, const OnboardedQuery& onboarded);
 
+// The panel's page was thrown away (its web process ended) and a new one is loading: nothing the
+// old page had started may outlive it. Its practice ends as when its player unmounts; a first-open
+// claim whose greeting was not seen yet is handed back; the new page on a panel on screen is told
+// of a showing, as it would have been. Event-loop thread only.
+void on_page_replaced(App& app);
+
 // A second launch: focuses the visible panel, else toggles it.
 void on_second_instance(App& app);
 

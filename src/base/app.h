@@ -17,6 +17,8 @@ struct AppState {
   TrayRect tray_rect{std::nullopt};
   SessionActive session_active{false};
   LastTrayToggle last_tray_toggle{std::nullopt};
+  PendingFirstOpen pending_first_open{std::nullopt};
+  OnboardingChoiceMade onboarding_choice_made{false};
 };
 
 // The application handle: what the handlers and command bodies reach the desktop through.

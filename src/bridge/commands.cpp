@@ -35,11 +35,11 @@ const std::vector<Command>& command_table() {
       {"mark_onboarded",
        DataFolder,
        {},
-       [](const DecodedArgs&, App&) { return done(mark_onboarded()); }},
+       [](const DecodedArgs&, App& app) { return done(finish_onboarding(app)); }},
       {"claim_first_open_today",
        DataFolder,
        {},
-       [](const DecodedArgs&, App& app) -> Answer { return claim_first_open_today(app.clock); }},
+       [](const DecodedArgs&, App& app) -> Answer { return claim_first_open_for_panel(app); }},
       {"hide_panel",
        RunningApp,
        {},
@@ -118,8 +118,8 @@ const std::vector<Command>& command_table() {
       {"set_analytics_consent",
        DataFolder,
        {{"granted", Boolean}},
-       [](const DecodedArgs& a, App&) {
-         return done(set_analytics_consent(a.boolean("granted")));
+       [](const DecodedArgs& a, App& app) {
+         return done(choose_analytics(app, a.boolean("granted")));
        }},
       {"analytics_consent_status",
        DataFolder,

@@ -57,14 +57,24 @@ std::expected<void, std::string> mark_onboarded() {
   return save_config(config);
 }
 
-bool claim_first_open_today(const Clock& clock) {
+bool claim_first_open_today(const Clock& clock) { return claim_first_open(clock).has_value(); }
+
+std::optional<FirstOpenClaim> claim_first_open(const Clock& clock) {
   const LocalTime now = clock.local_now();
   const std::string today = date_text(now.year, now.month, now.day);
   PeluneConfig config = load_config();
-  if (config.last_opened_date == today) return false;
+  if (config.last_opened_date == today) return std::nullopt;
+  FirstOpenClaim claim{today, config.last_opened_date};
   config.last_opened_date = today;
   (void)save_config(config);
-  return true;
+  return claim;
+}
+
+void hand_back_first_open(const FirstOpenClaim& claim) {
+  PeluneConfig config = load_config();
+  if (config.last_opened_date != claim.date) return;
+  config.last_opened_date = claim.previous_date;
+  (void)save_config(config);
 }
 
 }  // namespace pelune

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/state.h"
 #include "platform/clock.h"
 
 namespace pelune {
@@ -44,5 +45,10 @@ std::expected<void, std::string> mark_onboarded();
 
 // True for the first claim of the local calendar day (also when saving the claim fails).
 bool claim_first_open_today(const Clock& clock = system_clock());
+// The same claim; what it changed when it was the first of the day, so it can be handed back.
+std::optional<FirstOpenClaim> claim_first_open(const Clock& clock = system_clock());
+// Undoes a claim: the file gets its earlier last opened date back, unless it no longer holds the
+// day claimed. A failed save is ignored, as for the claim.
+void hand_back_first_open(const FirstOpenClaim& claim);
 
 }  // namespace pelune

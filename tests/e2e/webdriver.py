@@ -29,11 +29,13 @@ class Driver:
     """A WebKitWebDriver process on the virtual desktop (its children inherit the desktop's
     environment)."""
 
-    def __init__(self, desk, log_path):
+    def __init__(self, desk, log_path, target=None):
+        """With target (host:port), sessions drive a program already running with its inspector
+        server there, and outlive its web processes: a new session finds the new page."""
         self.port = free_port()
         self.log = open(log_path, "w")
-        self.proc = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=desk.env,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+        argv = ["WebKitWebDriver", f"--port={self.port}"] + ([f"--target={target}"] if target else [])
+        self.proc = subprocess.Popen(argv, env=desk.env, stdout=self.log, stderr=subprocess.STDOUT)
         self.url = f"http://127.0.0.1:{self.port}"
         end = time.monotonic() + 10
         while True:

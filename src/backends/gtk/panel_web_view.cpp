@@ -277,8 +277,13 @@ void PanelWebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
 }
 
 void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
+  if (load_event != WEBKIT_LOAD_STARTED) return;
   // A new page starts with no subscriptions.
-  if (load_event == WEBKIT_LOAD_STARTED) static_cast<PanelWebView*>(self)->subscribed_.clear();
+  auto* view = static_cast<PanelWebView*>(self);
+  view->subscribed_.clear();
+  if (std::exchange(view->loaded_before_, true) && view->handlers_.page_replaced) {
+    view->handlers_.page_replaced();
+  }
 }
 
 void PanelWebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -64,8 +64,9 @@ class PanelWebView final : public WebView {
   guint next_frame_check_ = 0;
   guint loop_ticker_ = 0;  // counts this main loop's ticks while a check runs
   int loop_ticks_ = 0;
-  int frozen_verdicts_ = 0;    // in a row
-  bool process_drew_ = false;  // the web process has drawn a frame since it started
+  int frozen_verdicts_ = 0;     // in a row
+  bool process_drew_ = false;   // the web process has drawn a frame since it started
+  bool loaded_before_ = false;  // a page has started loading in this view
 };
 
 }  // namespace pelune

@@ -17,6 +17,8 @@ struct WebViewHandlers {
   std::function<BridgeAnswer(const nlohmann::json& message, bool from_own_origin)> message;
   // A link the page asked to open outside the panel (new-window target, Ctrl/Shift click).
   std::function<void(const std::string& uri)> open_external;
+  // A page starts loading in place of one loaded before (its web process ended, or it reloaded).
+  std::function<void()> page_replaced;
   // Test builds only: told of every event the page's dispatcher ran without an exception.
   std::function<void(std::string_view event)> on_event_delivered;
   // Test builds only: WebKitWebDriver may start a session that drives the panel's view.
