@@ -94,7 +94,9 @@ void invoke_args(std::span<const std::uint8_t> input) {
   if (input.empty()) return;
   const Command* command = find_command(NAMES[input[0] % NAMES.size()]);
   require(command != nullptr, "every listed command exists");
-  const std::string_view text = text_of(input.subspan(1));
+  // Up to the first NUL, as the parser reads it; argv and D-Bus strings hold none anyway.
+  std::string_view text = text_of(input.subspan(1));
+  text = text.substr(0, text.find('\0'));
   const nlohmann::json args = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) return;
   // The text and its parsed value meet the depth limit alike.
