@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "services.h"
+#include "storage/data_lock.h"
 #include "storage/file_io.h"
 #include "telemetry/capture.h"
 #include "updater/update_check.h"
@@ -156,6 +157,12 @@ int run(const TestOptions& options) {
   });
   if (!shell) exit_fatal("error while building Pelune: " + shell.error());
   if ((*shell)->is_remote()) return (*shell)->hand_over();
+  // The data folder's one writer for the program's life, whatever bus a script is on.
+  const auto folder_lock = DataFolderLock::hold_for_app();
+  if (!folder_lock) {
+    std::fprintf(stderr, "Pelune: %s\n", folder_lock.error().c_str());
+    return EXIT_FAILURE;
+  }
   if (auto started = services.start(built); !started) {
     exit_fatal("error while building Pelune: " + started.error());
   }

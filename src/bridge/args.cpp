@@ -1,6 +1,7 @@
 #include "bridge/args.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pelune {
 namespace {
@@ -47,7 +48,55 @@ std::string refusal(std::string_view command, std::string_view key, std::string_
          "`: " + std::string(reason);
 }
 
+std::string too_deep_text() {
+  return "nested deeper than the limit of " + std::to_string(MAX_ARGS_DEPTH) + " levels";
+}
+
 }  // namespace
+
+std::size_t json_text_depth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::optional<std::string> args_text_over_limit(std::string_view text) {
+  if (text.size() > MAX_ARGS_BYTES)
+    return "larger than the limit of " + std::to_string(MAX_ARGS_BYTES / 1024) + " KiB";
+  if (json_text_depth(text) > MAX_ARGS_DEPTH) return too_deep_text();
+  return std::nullopt;
+}
+
+std::optional<std::string> args_over_depth_limit(const json& args) {
+  // Each container with its own depth; a scalar adds no level.
+  std::vector<std::pair<const json*, std::size_t>> pending = {{&args, 1}};
+  while (!pending.empty()) {
+    const auto [value, depth] = pending.back();
+    pending.pop_back();
+    if (!value->is_structured()) continue;
+    if (depth > MAX_ARGS_DEPTH) return too_deep_text();
+    for (const json& child : *value) pending.emplace_back(&child, depth + 1);
+  }
+  return std::nullopt;
+}
 
 std::string_view arg_type_text(ArgType type) { return rule_of(type).expected; }
 

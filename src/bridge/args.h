@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,23 @@ struct ArgSpec {
   std::string_view key;
   ArgType type;
 };
+
+// The most a call's arguments may be: bytes of JSON text, and levels of arrays and objects (the
+// arguments object itself is the first). Writing a value out again recurses once per level, and
+// a large text holds up the event loop while it is handled.
+inline constexpr std::size_t MAX_ARGS_BYTES = 64 * 1024;
+inline constexpr std::size_t MAX_ARGS_DEPTH = 64;
+
+// The deepest nesting of arrays and objects in JSON text, counting brackets outside strings; the
+// text is not otherwise checked. Never recurses.
+std::size_t json_text_depth(std::string_view text);
+
+// Why the arguments' JSON text is over a limit ("larger than the limit of 64 KiB"), judged on the
+// text before it is parsed; nullopt when it is within both.
+std::optional<std::string> args_text_over_limit(std::string_view text);
+
+// The depth limit on arguments already parsed (the page's), walked without recursion.
+std::optional<std::string> args_over_depth_limit(const nlohmann::json& args);
 
 // What a value of the type must be, as refusal texts and usage lines say it ("a string").
 std::string_view arg_type_text(ArgType type);

@@ -10,6 +10,10 @@ InvokeOutcome handle_invoke(std::string_view name, const nlohmann::json& args, A
   using Kind = InvokeOutcome::Kind;
   const Command* command = find_command(name);
   if (command == nullptr) return {Kind::NotHandled, nullptr};
+  // The bodies copy and write their values recursively: a deeper value would overflow the stack.
+  if (auto over = args_over_depth_limit(args))
+    return {Kind::Refused,
+            "invalid args for command `" + std::string(name) + "`: the arguments are " + *over};
 
   auto decoded = decode_args(command->name, command->args, args);
   if (!decoded) return {Kind::Refused, decoded.error()};

@@ -1,14 +1,16 @@
 // pelune-invoke NAME [ARGS_JSON]: runs one bridge command. A running Pelune answers it over the
 // session bus; without one, a data folder command runs here against the data directory.
-// Exit 0: the answer as compact JSON on stdout. 1: the body's error text on stderr, or a command
-// that needs the running program when none runs. 2: the call was refused (usage, unknown name,
-// arguments that are not a JSON object or do not fit the command).
+// Exit 0: the answer as compact JSON on stdout. 1: the body's error text on stderr, a command that
+// needs the running program when none runs, a Pelune that runs but cannot be reached, or a bus
+// that cannot be used or did not answer. 2: the call was refused (usage, unknown name, arguments
+// over the size or depth limit, not a JSON object or not fitting the command).
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "backends/curl/curl_http_client.h"
 #include "backends/dbus/command_client.h"
 #include "base/app.h"
+#include "bridge/args.h"
 #include "bridge/commands.h"
 #include "bridge/handle_invoke.h"
 #include "bridge/script_command.h"
@@ -26,6 +29,7 @@
 #include "invoke/usage.h"
 #include "platform/clock.h"
 #include "situational/situational_state.h"
+#include "storage/data_lock.h"
 #include "telemetry/capture.h"
 
 namespace pelune {
@@ -33,6 +37,8 @@ namespace {
 
 constexpr int EXIT_ERROR = 1;
 constexpr int EXIT_REFUSED = 2;
+constexpr const char* UNREACHABLE_TEXT =
+    "Pelune is running but cannot be reached on this session bus; nothing was done";
 
 [[noreturn]] void refuse(const std::string& reason) {
   std::cerr << "pelune-invoke: " << reason << '\n';
@@ -73,8 +79,10 @@ int report(const ScriptAnswer& answer) {
   refuse(answer.text);
 }
 
-// A data folder command in this process, as the running program would run it.
-int invoke_here(const std::string& name, const std::string& args_json) {
+// A data folder command in this process, as the running program would run it, holding the
+// folder's lock while it writes.
+int invoke_here(const std::string& name, const std::string& args_json,
+                std::optional<DataFolderLock> lock) {
   SenderThreads senders;
   install_capture_transport(CaptureTransport{
       .client = std::make_shared<CurlHttpClient>(),
@@ -87,6 +95,8 @@ int invoke_here(const std::string& name, const std::string& args_json) {
                  .situational = SituationalStateHandle(new_situational_state(clock))};
   App app{shell, notifier, clock, state};
   const ScriptAnswer answer = run_script_command(name, args_json, app);
+  // A Pelune starting now waits for the lock: not for the analytics senders too.
+  lock.reset();
   senders.join_all();
   return report(answer);
 }
@@ -105,6 +115,7 @@ int run(int argc, char** argv) {
   // The call is checked here first, so a wrong one is refused alike whether or not Pelune runs.
   const std::string name = argv[1];
   const std::string args_text = argc == 3 ? argv[2] : "{}";
+  if (auto over = args_text_over_limit(args_text)) refuse("ARGS_JSON is " + *over);
   const nlohmann::json args = nlohmann::json::parse(args_text, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) refuse("ARGS_JSON is not valid JSON");
   if (!args.is_object()) refuse("ARGS_JSON must be a JSON object");
@@ -122,17 +133,24 @@ int run(int argc, char** argv) {
       return report({ScriptAnswer::Kind::Failed, reply.text});
     case Kind::Refused:
       return report({ScriptAnswer::Kind::Refused, reply.text});
+    case Kind::Unreachable:
     case Kind::Lost:
       std::cerr << "pelune-invoke: " << reply.text << '\n';
       return EXIT_ERROR;
     case Kind::NotRunning:
       break;
   }
+  // A Pelune on another bus, or on none that this process can see, still holds its folder.
+  std::optional<DataFolderLock> lock = DataFolderLock::share_for_script();
+  if (!lock) {
+    std::cerr << "pelune-invoke: " << UNREACHABLE_TEXT << '\n';
+    return EXIT_ERROR;
+  }
   if (command->reach == Reach::RunningApp) {
     std::cerr << "Pelune is not running\n";
     return EXIT_ERROR;
   }
-  return invoke_here(name, args_text);
+  return invoke_here(name, args_text, std::move(lock));
 }
 
 }  // namespace

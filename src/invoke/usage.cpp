@@ -10,10 +10,11 @@ std::string invoke_usage() {
       "       pelune-invoke --help\n"
       "\n"
       "Runs one of Pelune's commands. ARGS_JSON is one JSON object with the command's\n"
-      "arguments (none: {}). When Pelune runs in this session, the running program answers\n"
-      "over the session bus. When none runs, the commands marked [data folder] run here\n"
-      "against the data folder, and those marked [running Pelune only] end with\n"
-      "\"Pelune is not running\".\n"
+      "arguments (none: {}), at most 64 KiB and 64 levels deep. When Pelune runs in this\n"
+      "session, the running program answers over the session bus. When none runs, the\n"
+      "commands marked [data folder] run here against the data folder, and those marked\n"
+      "[running Pelune only] end with \"Pelune is not running\". When a Pelune runs that\n"
+      "cannot be reached over this session bus, nothing runs here.\n"
       "\n"
       "Commands:\n";
   for (const Command& command : all_commands()) {
@@ -28,10 +29,11 @@ std::string invoke_usage() {
       "\n"
       "Exit codes:\n"
       "  0  the answer, as compact JSON on standard output\n"
-      "  1  the command failed, or needs a running Pelune and none runs: the error text on\n"
-      "     standard error\n"
-      "  2  the call was refused (an unknown name, ARGS_JSON that is not a JSON object or does\n"
-      "     not fit the command): one line on standard error\n";
+      "  1  the command failed, needs a running Pelune and none runs, a running Pelune cannot\n"
+      "     be reached, the session bus cannot be used, or no answer came (the command may\n"
+      "     have run): the error text on standard error\n"
+      "  2  the call was refused (an unknown name, ARGS_JSON over 64 KiB or 64 levels deep,\n"
+      "     not a JSON object or not fitting the command): one line on standard error\n";
   return text;
 }
 

@@ -4,11 +4,15 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -90,12 +94,7 @@ class ScriptCommandBusTest : public testing::Test {
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     ASSERT_NE(connection_, nullptr) << error->message;
-    GVariant* owned = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", APP_ID, 4u), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    ASSERT_NE(owned, nullptr) << error->message;
-    g_variant_unref(owned);
+    ASSERT_NO_FATAL_FAILURE(own_name(APP_ID));
     auto service = ScriptCommandService::export_on(connection_, APP_ID, recorder());
     ASSERT_TRUE(service.has_value()) << service.error();
     service_ = std::move(*service);
@@ -107,6 +106,17 @@ class ScriptCommandBusTest : public testing::Test {
       calls_.emplace_back(std::string(name) + " " + std::string(args));
       return answers_.at(std::string(name));
     };
+  }
+
+  // Takes `name` on the bus for this test's connection.
+  void own_name(const char* name) {
+    GError* error = nullptr;
+    GVariant* owned = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    ASSERT_NE(owned, nullptr) << error->message;
+    g_variant_unref(owned);
   }
 
   void TearDown() override {
@@ -272,6 +282,76 @@ TEST_F(ScriptCommandBusTest, OnlyTheOwnersCallsRun) {
     EXPECT_EQ(reply.text, c.text) << c.name;
     EXPECT_EQ(calls_.size(), c.calls) << c.name;
   }
+}
+
+TEST_F(ScriptCommandBusTest, ACallLeftUnansweredMayHaveRun) {
+  // A program that takes the call and never answers it.
+  constexpr const char* SILENT_ID = "com.pelune.silent";
+  ASSERT_NO_FATAL_FAILURE(own_name(SILENT_ID));
+  static std::vector<GDBusMethodInvocation*> kept;
+  static const GDBusInterfaceVTable KEEPS = {
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+         GDBusMethodInvocation* invocation, gpointer) { kept.push_back(invocation); },
+      nullptr,
+      nullptr,
+      {}};
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+      "<node><interface name='com.pelune.breathing.Commands'><method name='Invoke'>"
+      "<arg type='s' direction='in'/><arg type='s' direction='in'/>"
+      "<arg type='s' direction='out'/></method></interface></node>",
+      nullptr);
+  const guint id = g_dbus_connection_register_object(
+      connection_, "/com/pelune/silent", node->interfaces[0], &KEEPS, nullptr, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+  ASSERT_NE(id, 0u);
+
+  RunningAppReply reply = serving([] {
+    return call_running_app(SILENT_ID, "record_session", "{}",
+                            {.call = std::chrono::milliseconds(300)});
+  });
+  EXPECT_EQ(reply.kind, Kind::Lost);
+  EXPECT_EQ(reply.text, "no answer from the running Pelune within 0.3 s; the command may have run");
+  EXPECT_EQ(kept.size(), 1u);
+  g_dbus_connection_unregister_object(connection_, id);
+  for (GDBusMethodInvocation* invocation : kept)
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "late"));
+  kept.clear();
+}
+
+TEST_F(ScriptCommandBusTest, ABusThatCannotBeUsedSaysSoAndSendsNothing) {
+  // A socket that takes the connection and never speaks.
+  const std::string silent = bus_->dir + "/silent";
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  std::snprintf(where.sun_path, sizeof where.sun_path, "%s", silent.c_str());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  struct Case {
+    std::string address;
+    Kind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"unix:path=" + silent, Kind::Unreachable,
+       "the session bus at \"unix:path=" + silent +
+           "\" did not answer within 0.2 s; nothing was sent"},
+      {"unix:path", Kind::Unreachable, "the session bus address \"unix:path\" is malformed: "},
+      {"nonsense", Kind::Unreachable, "the session bus address \"nonsense\" is malformed: "},
+      // Gone: no program can be on it.
+      {"unix:path=" + bus_->dir + "/gone", Kind::NotRunning, ""},
+  };
+  for (const Case& c : cases) {
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", c.address.c_str(), TRUE);
+    RunningAppReply reply = serving([] {
+      return call_running_app(APP_ID, "mark_onboarded", "{}",
+                              {.connect = std::chrono::milliseconds(200)});
+    });
+    EXPECT_EQ(reply.kind, c.kind) << c.address << ": " << reply.text;
+    EXPECT_EQ(reply.text.substr(0, c.text.size()), c.text) << c.address;
+  }
+  close(server);
+  EXPECT_TRUE(calls_.empty());
 }
 
 TEST_F(ScriptCommandBusTest, AnotherUsersCallIsRefusedBeforeItRuns) {

@@ -5,8 +5,12 @@ PELUNE_INVOKE naming the pelune-invoke to test."""
 
 import json
 import os
+import socket
 import subprocess
 import sys
+import tempfile
+import threading
+import time
 
 import dbus
 
@@ -17,9 +21,10 @@ INVOKE = os.environ["PELUNE_INVOKE"]
 APP_ID = "com.pelune.breathing"
 
 
-def invoke(desk, name, args=None):
-    argv = [INVOKE, name] + ([json.dumps(args)] if args is not None else [])
-    done = subprocess.run(argv, env=desk.env, capture_output=True, text=True, timeout=30)
+def invoke(desk, name, args=None, env=None):
+    argv = [INVOKE, name] + ([args if isinstance(args, str) else json.dumps(args)]
+                             if args is not None else [])
+    done = subprocess.run(argv, env=env or desk.env, capture_output=True, text=True, timeout=40)
     return done.returncode, done.stdout.strip(), done.stderr.strip()
 
 
@@ -95,5 +100,126 @@ def scenario_running(desk, app):
 
 
 
+def nested_event(levels):
+    """log_event's arguments with `levels` levels of arrays and objects in all."""
+    return '{"eventType":"deep","meta":' + "[" * (levels - 1) + "]" * (levels - 1) + "}"
+
+
+def sized_event(size):
+    """log_event's arguments, `size` bytes long."""
+    head, tail = '{"eventType":"big","meta":"', '"}'
+    return head + "a" * (size - len(head) - len(tail)) + tail
+
+
+def next_call_seconds(app):
+    """How long the running program takes to answer the next call over the bus."""
+    started = time.monotonic()
+    got = bus_call("is_onboarded", "{}")
+    took = time.monotonic() - started
+    expect(got == ("ok", "true") and app.proc.poll() is None, f"the next call: {got}")
+    return took
+
+
+def scenario_limits(desk, app):
+    """Arguments over 64 KiB or 64 levels are refused before they are parsed, by the running
+    program and by pelune-invoke alike, and the program goes on answering at once."""
+    app.start_onboarded()
+    refused = APP_ID + ".Commands.Refused"
+    for label, args_json, text in [
+            ("10 MB of text", sized_event(10_000_000),
+             "the arguments are larger than the limit of 64 KiB"),
+            ("100,000 nested arrays", nested_event(100_000), "larger than the limit of 64 KiB"),
+            ("65 levels", nested_event(65),
+             "the arguments are nested deeper than the limit of 64 levels")]:
+        got = bus_call("log_event", args_json)
+        expect(got[0] == refused and text in got[1], f"{label}: {got}")
+        took = next_call_seconds(app)
+        print(f"next call after {label} over the bus: {took * 1000:.0f} ms")
+        expect(took < 1, f"the next call after {label} took {took:.2f} s")
+    got = invoke(desk, "log_event", nested_event(60_000))
+    expect(got == (2, "", "pelune-invoke: ARGS_JSON is larger than the limit of 64 KiB"),
+           f"60,000 nested arrays through pelune-invoke: {got}")
+    took = next_call_seconds(app)
+    print(f"next call after 60,000 nested arrays through pelune-invoke: {took * 1000:.0f} ms")
+    expect(took < 1, f"the next call after pelune-invoke's refusal took {took:.2f} s")
+    expect(not [e for e in app.events() if e.get("type") in ("big", "deep")],
+           "a refused call wrote its event")
+
+    # Just within each limit: taken and written whole, by both ends.
+    expect(bus_call("log_event", sized_event(65536)) == ("ok", "null"), "65536 bytes over the bus")
+    expect(bus_call("log_event", nested_event(64)) == ("ok", "null"), "64 levels over the bus")
+    expect_answer(desk, "log_event", nested_event(64), "null")
+    logged = [e["meta"] for e in app.events() if e.get("type") in ("big", "deep")]
+    expect(logged == [json.loads(sized_event(65536))["meta"]] + 2 * [json.loads(nested_event(64))
+                                                                     ["meta"]],
+           f"the calls within the limits logged {len(logged)} events")
+
+
+def silent_bus(path):
+    """A socket that takes connections and never says a word."""
+    server = socket.socket(socket.AF_UNIX)
+    server.bind(path)
+    server.listen(8)
+    held = []
+    threading.Thread(target=lambda: held.extend(iter(lambda: server.accept()[0], None)),
+                     daemon=True).start()
+    return server
+
+
+def other_bus(folder):
+    """A bus daemon of its own, on which no Pelune runs."""
+    config = os.path.join(folder, "other-bus.conf")
+    with open(config, "w") as f:
+        f.write(f"<busconfig><type>session</type><listen>unix:dir={folder}</listen>"
+                "<auth>EXTERNAL</auth><policy context='default'>"
+                "<allow send_destination='*' eavesdrop='true'/><allow eavesdrop='true'/>"
+                "<allow own='*'/></policy></busconfig>")
+    daemon = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork",
+                               "--print-address"], stdout=subprocess.PIPE, text=True)
+    return daemon, daemon.stdout.readline().strip()
+
+
+def scenario_one_writer(desk, app):
+    """While Pelune runs, a pelune-invoke that cannot reach it writes nothing and says why,
+    whatever keeps it from the bus: no bus, a stale address, another bus, a malformed address, or
+    a bus that never answers."""
+    app.start_onboarded()
+    expect_answer(desk, "set_analytics_consent", {"granted": False}, "null")
+    with open(app.data_file("pelune_config.json")) as f:
+        config = f.read()
+    folder = tempfile.mkdtemp(prefix="pelune-buses-")
+    silent = silent_bus(os.path.join(folder, "silent"))
+    daemon, other = other_bus(folder)
+    try:
+        unreachable = "pelune-invoke: Pelune is running but cannot be reached on this session " \
+                      "bus; nothing was done"
+        base = dict(desk.env, XDG_RUNTIME_DIR=os.path.join(folder, "empty"))
+        base.pop("DBUS_SESSION_BUS_ADDRESS")
+        for label, address, code, text in [
+                ("no bus", None, 1, unreachable),
+                ("a stale address", f"unix:path={folder}/gone", 1, unreachable),
+                ("another bus", other, 1, unreachable),
+                ("a malformed address", "unix:path", 1,
+                 'pelune-invoke: the session bus address "unix:path" is malformed'),
+                ("a bus that never answers", f"unix:path={folder}/silent", 1,
+                 f'pelune-invoke: the session bus at "unix:path={folder}/silent" did not answer '
+                 "within 5 s; nothing was sent")]:
+            env = dict(base, **({"DBUS_SESSION_BUS_ADDRESS": address} if address else {}))
+            for name, args in [("set_analytics_consent", {"granted": True}),
+                               ("snooze_for_minutes", {"minutes": 5})]:
+                got = invoke(desk, name, args, env)
+                expect(got[:2] == (code, "") and got[2].startswith(text),
+                       f"{name} with {label}: {got}")
+            with open(app.data_file("pelune_config.json")) as f:
+                expect(f.read() == config, f"pelune-invoke with {label} wrote the configuration")
+    finally:
+        silent.close()
+        daemon.terminate()
+        daemon.wait(5)
+    expect(not [e for e in app.events() if e.get("type") == "snooze_started"], "a snooze began")
+    expect_answer(desk, "analytics_consent_status", None, "false")
+
+
 if __name__ == "__main__":
-    sys.exit(run_scenario({"running": scenario_running}, Pelune))
+    sys.exit(run_scenario({"running": scenario_running, "limits": scenario_limits,
+                           "one_writer": scenario_one_writer}, Pelune))

@@ -77,7 +77,7 @@ for phase in full read-only; do
   fi
   call get_session_stats '{}' 0 ""
   call is_onboarded '{}' 0 ""
-  ls "$data" | grep -v -x -e pelune_config.json -e sessions.jsonl -e events.jsonl \
+  ls "$data" | grep -v -x -e pelune_config.json -e sessions.jsonl -e events.jsonl -e pelune.lock \
     && fail "$phase: a stray file was left"
 done
 [ "$("$invoke" is_onboarded 2>/dev/null)" = true ] || fail "the saved config no longer loads"

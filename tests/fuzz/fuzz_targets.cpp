@@ -94,9 +94,15 @@ void invoke_args(std::span<const std::uint8_t> input) {
   if (input.empty()) return;
   const Command* command = find_command(NAMES[input[0] % NAMES.size()]);
   require(command != nullptr, "every listed command exists");
-  const nlohmann::json args =
-      nlohmann::json::parse(text_of(input.subspan(1)), nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded() || !args.is_object()) return;
+  // Up to the first NUL, as the parser reads it; argv and D-Bus strings hold none anyway.
+  std::string_view text = text_of(input.subspan(1));
+  text = text.substr(0, text.find('\0'));
+  const nlohmann::json args = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (args.is_discarded()) return;
+  // The text and its parsed value meet the depth limit alike.
+  const bool too_deep = json_text_depth(text) > MAX_ARGS_DEPTH;
+  require(too_deep == args_over_depth_limit(args).has_value(), "text and value agree on depth");
+  if (args_text_over_limit(text) || !args.is_object()) return;
   const auto decoded = decode_args(command->name, command->args, args);
   if (!decoded) {
     require(decoded.error().find(command->name) != std::string::npos,

@@ -78,6 +78,29 @@ expect 2 "" "\`actualDurationSec\`" -- record_session "${session/58/12.5}"
 expect 0 '{"completed":1,"total":1}' "" -- get_session_stats
 expect 2 "" "usage" -- hide_panel '{}' extra
 
+# Arguments over a limit are refused before anything is parsed or sent; just within, accepted.
+# sized BYTES: log_event's arguments, BYTES long. nested LEVELS: with LEVELS levels in all.
+sized() { local head='{"eventType":"big","meta":"' tail='"}'; printf '%s%*s%s' "$head" \
+  $(($1 - ${#head} - ${#tail})) '' "$tail" | tr ' ' a; }
+nested() { printf '{"eventType":"deep","meta":%s%s}' "$(printf '[%.0s' $(seq 2 "$1"))" \
+  "$(printf ']%.0s' $(seq 2 "$1"))"; }
+events() { wc -l <"$XDG_DATA_HOME/com.pelune.breathing/events.jsonl" 2>/dev/null || echo 0; }
+logged=$(events)
+expect 2 "" "ARGS_JSON is larger than the limit of 64 KiB" -- log_event "$(sized 65537)"
+expect 2 "" "ARGS_JSON is larger than the limit of 64 KiB" -- log_event "$(nested 60000)"
+expect 2 "" "ARGS_JSON is nested deeper than the limit of 64 levels" -- log_event "$(nested 65)"
+expect 2 "" "nested deeper" -- hide_panel "$(printf '[%.0s' $(seq 65))"
+if [[ $(events) != "$logged" ]]; then
+  echo "FAIL: arguments over a limit wrote an event"
+  failures=$((failures + 1))
+fi
+expect 0 null "" -- log_event "$(sized 65536)"
+expect 0 null "" -- log_event "$(nested 64)"
+if [[ $(events) != $((logged + 2)) ]]; then
+  echo "FAIL: arguments just within the limits were not all logged"
+  failures=$((failures + 1))
+fi
+
 # The usage: every command of the bridge once, with its arguments and where it runs.
 help=$("$invoke" --help 2>"$tmp/err"); rc=$?
 commands=(is_onboarded mark_onboarded claim_first_open_today hide_panel resize_panel
@@ -117,6 +140,48 @@ if command -v dbus-run-session >/dev/null; then
   running_only
   runner=()
 fi
+
+# A session bus that cannot be used is an error that says so, never a write here: a malformed
+# address, and a socket that takes the connection and never speaks (within the client's time
+# limit of 5 s to connect).
+changes_nothing() {  # CODE STDERR_SUBSTRING -- ARGS...
+  local before
+  before=$(files)
+  expect "$@"
+  if [[ $(files) != "$before" ]]; then
+    echo "FAIL: pelune-invoke ${*:4} changed the data folder (${runner[*]})"
+    failures=$((failures + 1))
+  fi
+}
+runner=(env DBUS_SESSION_BUS_ADDRESS=unix:path)
+changes_nothing 1 "" 'the session bus address "unix:path" is malformed' -- mark_onboarded
+changes_nothing 1 "" "is malformed" -- hide_panel
+python3 - "$tmp/silent" <<'PY' &
+import socket, sys
+server = socket.socket(socket.AF_UNIX)
+server.bind(sys.argv[1])
+server.listen(8)
+held = []
+while True:
+    held.append(server.accept()[0])
+PY
+silent=$!
+for _ in $(seq 100); do [[ -S $tmp/silent ]] && break; sleep 0.1; done
+runner=(env DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/silent)
+changes_nothing 1 "" "did not answer within 5 s; nothing was sent" -- set_analytics_consent \
+  '{"granted":true}'
+kill $silent
+# A stale address: no bus, so no Pelune on it, and nobody holds the folder.
+runner=(env DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/gone)
+expect 0 '{"completed":1,"total":1}' "" -- get_session_stats
+# A Pelune that holds the folder but cannot be reached here (flock stands in for it): nothing is
+# written, and the message says why.
+runner=(flock --exclusive "$XDG_DATA_HOME/com.pelune.breathing/pelune.lock" env)
+changes_nothing 1 "" "Pelune is running but cannot be reached on this session bus; nothing was" \
+  -- mark_onboarded
+changes_nothing 1 "" "cannot be reached" -- get_session_stats
+changes_nothing 1 "" "cannot be reached" -- snooze_for_minutes '{"minutes":5}'
+runner=()
 
 # A body error: the data directory cannot be created under a regular file.
 touch "$tmp/file"

@@ -122,5 +122,46 @@ TEST(DecodeArgs, GettersReturnTheDecodedValues) {
   EXPECT_EQ(decoded->optional_json("z"), std::nullopt);
 }
 
+TEST(ArgsLimits, TextDepthCountsBracketsOutsideStrings) {
+  struct Case {
+    std::string text;
+    std::size_t depth;
+  };
+  const std::vector<Case> cases = {
+      {"{}", 1},
+      {"\"x\"", 0},
+      {R"({"a":[1,{"b":[]}],"c":{}})", 4},
+      {R"({"a":"[[[{{{"})", 1},
+      // An escaped quotation mark does not end the string; an escaped backslash does not
+      // escape the mark after it.
+      {R"({"a":"\"[[["})", 1},
+      {R"({"a":"\\",   "b":[[]]})", 3},
+      {R"([[]][[[]]])", 3},
+      // Closing brackets without openers count for nothing.
+      {"]]]]{", 1},
+      {std::string(1'000'000, '['), 1'000'000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json_text_depth(c.text), c.depth) << c.text.substr(0, 40);
+}
+
+TEST(ArgsLimits, TextAndParsedValueMeetTheSameDepthLimit) {
+  for (std::size_t depth : {std::size_t{1}, MAX_ARGS_DEPTH - 1, MAX_ARGS_DEPTH, MAX_ARGS_DEPTH + 1,
+                            std::size_t{1000}}) {
+    // Arrays and objects alternate, each holding a scalar beside the next level.
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += i % 2 ? "[0," : R"({"k":)";
+    text += "0";
+    for (std::size_t i = depth; i-- > 0;) text += i % 2 ? "]" : "}";
+    const bool over = depth > MAX_ARGS_DEPTH;
+    EXPECT_EQ(args_text_over_limit(text).has_value(), over) << depth;
+    EXPECT_EQ(args_over_depth_limit(json::parse(text)).has_value(), over) << depth;
+  }
+  // Many values side by side are no deeper than one.
+  std::string wide = "[[]";
+  for (int i = 0; i < 10'000; ++i) wide += ",[]";
+  wide += "]";
+  EXPECT_FALSE(args_over_depth_limit(json::parse(wide)).has_value());
+}
+
 }  // namespace
 }  // namespace pelune

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "analytics/pss4.h"
+#include "bridge/args.h"
 #include "bridge/handle_invoke.h"
+#include "bridge/script_command.h"
 #include "panel_fixture.h"
 #include "records_fixture.h"
 #include "situational/scorer.h"
@@ -303,6 +305,72 @@ TEST_F(Bridge, BodyErrorIsAnErrorOutcome) {
   EXPECT_EQ(outcome.kind, Kind::Error);
   EXPECT_EQ(outcome.value, "Could not resolve events path");
   EXPECT_EQ(invoke("is_onboarded").value, false);
+}
+
+// log_event's arguments with `meta` nested so that the whole text has `depth` levels.
+std::string nested_event(std::size_t depth) {
+  return R"({"eventType":"deep","meta":)" + std::string(depth - 1, '[') +
+         std::string(depth - 1, ']') + "}";
+}
+
+// log_event's arguments with a text `meta` that makes the whole text `bytes` long.
+std::string sized_event(std::size_t bytes) {
+  const std::string head = R"({"eventType":"big","meta":")";
+  const std::string tail = R"("})";
+  return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
+}
+
+TEST_F(Bridge, ScriptArgumentsOverALimitAreRefusedBeforeTheyAreRead) {
+  struct Case {
+    std::string label;
+    std::string args;
+    ScriptAnswer::Kind kind;
+    std::string text;  // a part of the refusal
+  };
+  const std::vector<Case> cases = {
+      {"10 MB of text", sized_event(10'000'000), ScriptAnswer::Kind::Refused,
+       "the arguments are larger than the limit of 64 KiB"},
+      {"one byte too many", sized_event(MAX_ARGS_BYTES + 1), ScriptAnswer::Kind::Refused, "64 KiB"},
+      {"100,000 nested arrays", nested_event(100'000), ScriptAnswer::Kind::Refused, "64 KiB"},
+      {"one level too deep", nested_event(MAX_ARGS_DEPTH + 1), ScriptAnswer::Kind::Refused,
+       "the arguments are nested deeper than the limit of 64 levels"},
+      // Even as text that is no JSON: the limit is judged first.
+      {"unclosed brackets", std::string(MAX_ARGS_DEPTH + 1, '['), ScriptAnswer::Kind::Refused,
+       "64 levels"},
+      {"exactly the size", sized_event(MAX_ARGS_BYTES), ScriptAnswer::Kind::Ok, ""},
+      {"exactly the depth", nested_event(MAX_ARGS_DEPTH), ScriptAnswer::Kind::Ok, ""},
+  };
+  std::size_t written = 0;
+  for (const Case& c : cases) {
+    const ScriptAnswer answer = run_script_command("log_event", c.args, app);
+    EXPECT_EQ(answer.kind, c.kind) << c.label << ": " << answer.text;
+    EXPECT_NE(answer.text.find(c.text), std::string::npos) << c.label << ": " << answer.text;
+    if (c.kind == ScriptAnswer::Kind::Ok) ++written;
+    // Only the calls within both limits reach the event log, whole.
+    std::ifstream in(data_dir() / "events.jsonl");
+    std::vector<json> logged;
+    for (std::string line; std::getline(in, line);) logged.push_back(json::parse(line));
+    ASSERT_EQ(logged.size(), written) << c.label;
+    if (c.kind == ScriptAnswer::Kind::Ok) {
+      EXPECT_EQ(logged.back().at("meta"), json::parse(c.args).at("meta")) << c.label;
+    }
+  }
+}
+
+TEST_F(Bridge, PageArgumentsDeeperThanTheLimitAreRefusedWithoutRecursion) {
+  // The page's arguments arrive parsed; a value deep enough to overflow the stack when it is
+  // copied or written is refused before the body sees it.
+  const json deep = json::parse(nested_event(100'000));
+  InvokeOutcome outcome = handle_invoke("log_event", deep, app);
+  EXPECT_EQ(outcome.kind, Kind::Refused);
+  EXPECT_EQ(outcome.value,
+            "invalid args for command `log_event`: the arguments are nested deeper than the limit "
+            "of 64 levels");
+  EXPECT_EQ(invoke("log_event", nested_event(MAX_ARGS_DEPTH + 1)).kind, Kind::Refused);
+  EXPECT_FALSE(fs::exists(data_dir() / "events.jsonl"));
+  EXPECT_EQ(invoke("log_event", nested_event(MAX_ARGS_DEPTH)).kind, Kind::Ok);
+  // A name that is no command is still not handled, whatever its arguments.
+  EXPECT_EQ(handle_invoke("Log_event", deep, app).kind, Kind::NotHandled);
 }
 
 TEST(UnknownCommand, TextNamesTheCommand) {

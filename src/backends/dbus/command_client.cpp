@@ -29,7 +29,14 @@ std::optional<std::string> session_bus_address() {
   return address;
 }
 
-RunningAppReply from_error(GError* error) {
+std::string seconds_text(std::chrono::milliseconds limit) {
+  gchar* text = g_strdup_printf("%g s", static_cast<double>(limit.count()) / 1000.0);
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+RunningAppReply from_error(GError* error, std::chrono::milliseconds call_limit) {
   if (g_dbus_error_is_remote_error(error)) {
     gchar* remote = g_dbus_error_get_remote_error(error);
     const std::string name = remote ? remote : "";
@@ -40,36 +47,103 @@ RunningAppReply from_error(GError* error) {
       return {Kind::NotRunning, {}};
     if (name == SCRIPT_COMMAND_FAILED) return {Kind::Failed, error->message};
     if (name == SCRIPT_COMMAND_REFUSED) return {Kind::Refused, error->message};
-    return {Kind::Lost, error->message};  // the program's own word, as when it refuses a user
+    if (name != "org.freedesktop.DBus.Error.NoReply")
+      return {Kind::Lost, error->message};  // the program's own word
   }
-  return {Kind::Lost, std::string("no answer from the running Pelune: ") + error->message};
+  // Sent, and no answer: a script must not take this for a failure and send it again.
+  const std::string why = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
+                              ? "within " + seconds_text(call_limit)
+                              : std::string("(") + error->message + ")";
+  return {Kind::Lost, "no answer from the running Pelune " + why + "; the command may have run"};
+}
+
+// The bus's own reply to a connection that is gone or was never there.
+bool no_bus_there(const GError* error) {
+  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED);
+}
+
+struct Connecting {
+  GDBusConnection* bus = nullptr;
+  GError* error = nullptr;
+  bool done = false;
+};
+
+// A connection to `address` with the bus's greeting, given up after `limit`: a socket that
+// accepts and never speaks would otherwise hold the caller for good.
+RunningAppReply connect(const std::string& address, std::chrono::milliseconds limit,
+                        GDBusConnection** out) {
+  GError* error = nullptr;
+  if (!g_dbus_is_supported_address(address.c_str(), &error)) {
+    RunningAppReply reply{Kind::Unreachable, "the session bus address \"" + address +
+                                                 "\" is malformed: " + error->message};
+    g_error_free(error);
+    return reply;
+  }
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  GCancellable* cancellable = g_cancellable_new();
+  Connecting connecting;
+  g_dbus_connection_new_for_address(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* c = static_cast<Connecting*>(data);
+        c->bus = g_dbus_connection_new_for_address_finish(result, &c->error);
+        c->done = true;
+      },
+      &connecting);
+  GSource* timer = g_timeout_source_new(static_cast<guint>(limit.count()));
+  g_source_set_callback(
+      timer,
+      [](gpointer data) {
+        g_cancellable_cancel(static_cast<GCancellable*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      cancellable, nullptr);
+  g_source_attach(timer, context);
+  while (!connecting.done) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  g_object_unref(cancellable);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+
+  RunningAppReply reply{Kind::Ok, {}};
+  if (connecting.bus) {
+    *out = connecting.bus;
+  } else if (g_error_matches(connecting.error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    reply = {Kind::Unreachable, "the session bus at \"" + address + "\" did not answer within " +
+                                    seconds_text(limit) + "; nothing was sent"};
+  } else if (no_bus_there(connecting.error)) {
+    reply = {Kind::NotRunning, {}};  // a bus that is gone has no program on it
+  } else {
+    reply = {Kind::Unreachable, "cannot use the session bus at \"" + address +
+                                    "\": " + connecting.error->message + "; nothing was sent"};
+  }
+  g_clear_error(&connecting.error);
+  return reply;
 }
 
 }  // namespace
 
 RunningAppReply call_running_app(std::string_view application_id, std::string_view name,
-                                 std::string_view args_json) {
+                                 std::string_view args_json, BusTimeLimits limits) {
   const std::optional<std::string> address = session_bus_address();
   if (!address) return {Kind::NotRunning, {}};
-  GError* error = nullptr;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address->c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (!bus) {
-    // A bus that cannot be reached has no program on it.
-    g_clear_error(&error);
-    return {Kind::NotRunning, {}};
-  }
+  GDBusConnection* bus = nullptr;
+  if (RunningAppReply connected = connect(*address, limits.connect, &bus); !bus) return connected;
   const std::string app(application_id);
   const std::string path = object_path_of(application_id);
   const std::string command(name);
   const std::string args(args_json);
+  GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       bus, app.c_str(), path.c_str(), SCRIPT_COMMANDS_INTERFACE, SCRIPT_COMMANDS_METHOD,
       g_variant_new("(ss)", command.c_str(), args.c_str()), G_VARIANT_TYPE("(s)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error);
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(limits.call.count()), nullptr, &error);
   RunningAppReply result;
   if (reply) {
     const gchar* answer = nullptr;
@@ -77,10 +151,11 @@ RunningAppReply call_running_app(std::string_view application_id, std::string_vi
     result = {Kind::Ok, answer};
     g_variant_unref(reply);
   } else {
-    result = from_error(error);
+    result = from_error(error, limits.call);
     g_error_free(error);
   }
-  g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  // Not waited for: a bus that stopped answering would hold the close too.
+  g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
   g_object_unref(bus);
   return result;
 }
