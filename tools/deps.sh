@@ -13,6 +13,8 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   libx11-dev libxss-dev
+  # the panel as a layer surface on Wayland compositors that offer them
+  libgtk-layer-shell-dev
   brotli libbrotli-dev
   # the web UI and its assets
   nodejs npm
@@ -46,6 +48,11 @@ TEST_PACKAGES=(
   # two monitors side by side for the placement tests: Xorg's dummy driver, set up by xrandr
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   procps psmisc
+  # Wayland compositors run headless for the panel's placement and the portal's shortcut: sway
+  # (with XWayland) and its screenshots and keys; KWin with the desktop portal's KDE back end,
+  # which needs Qt's Wayland platform
+  sway xwayland grim wtype wayland-utils
+  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
 )
 
 # tools/bench/desktop.py measures its start-up and memory beside Pelune's.
