@@ -28,13 +28,16 @@ TEST(ChooseDesktop, Table) {
       {"a desktop whose name only contains GNOME",
        {"wayland-0", ":0", "wayland", "GNOME-Flashback-like:Sway", ""},
        WAYLAND_PORTAL},
-      {"GNOME without XWayland: Wayland", {"wayland-0", "", "wayland", "GNOME", ""}, WAYLAND_PORTAL},
+      {"GNOME without XWayland: Wayland",
+       {"wayland-0", "", "wayland", "GNOME", ""},
+       WAYLAND_PORTAL},
       {"GNOME on X11", {"", ":0", "x11", "GNOME", ""}, X11_GRAB},
       {"GDK_BACKEND=x11 on sway", {"wayland-1", ":0", "wayland", "sway", "x11"}, X11_PORTAL},
       {"GDK_BACKEND=wayland on GNOME",
        {"wayland-0", ":0", "wayland", "GNOME", "wayland"},
        WAYLAND_PORTAL},
-      {"GDK_BACKEND with a list is GDK's own", {"wayland-1", ":0", "wayland", "sway", "x11,*"},
+      {"GDK_BACKEND with a list is GDK's own",
+       {"wayland-1", ":0", "wayland", "sway", "x11,*"},
        WAYLAND_PORTAL},
   };
   for (const auto& c : cases) {

@@ -22,6 +22,7 @@ std::string shortcut_name(const Shortcut& shortcut) {
 }
 
 std::string error_text(GError* error) {
+  if (error) g_dbus_error_strip_remote_error(error);
   std::string text = error ? error->message : "unknown error";
   g_clear_error(&error);
   return text;
@@ -33,8 +34,8 @@ std::string response_text(unsigned code) {
 
 }  // namespace
 
-// One call to the portal. A plain method call is answered by its reply; a request (`expects_response`)
-// by the Response signal that follows its reply, or by a failed reply.
+// One call to the portal. A plain method call is answered by its reply; a request
+// (`expects_response`) by the Response signal that follows its reply, or by a failed reply.
 struct PortalGlobalShortcuts::Pending {
   PortalGlobalShortcuts* owner;
   unsigned subscription = 0;
@@ -139,11 +140,12 @@ void PortalGlobalShortcuts::create_session(const Shortcut& shortcut) {
   request("CreateSession", token, g_variant_new("(a{sv})", &options),
           [this, shortcut](unsigned code, GVariant* results, const std::string& why) {
             if (code != 0) {
-              fail("the desktop portal opened no session (" + (why.empty() ? response_text(code) : why) + ")");
+              fail("the desktop portal opened no session (" +
+                   (why.empty() ? response_text(code) : why) + ")");
               return;
             }
-            GVariant* handle = results ? g_variant_lookup_value(results, "session_handle", nullptr)
-                                       : nullptr;
+            GVariant* handle =
+                results ? g_variant_lookup_value(results, "session_handle", nullptr) : nullptr;
             if (handle && (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) ||
                            g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH))) {
               session_ = g_variant_get_string(handle, nullptr);
@@ -190,15 +192,16 @@ void PortalGlobalShortcuts::bind(const Shortcut& shortcut) {
           g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "", &options),
           [this, shortcut, name](unsigned code, GVariant* results, const std::string& why) {
             if (code != 0) {
-              fail("the desktop portal bound no key (" + (why.empty() ? response_text(code) : why) + ")");
+              fail("the desktop portal bound no key (" + (why.empty() ? response_text(code) : why) +
+                   ")");
               return;
             }
             // The answer lists the shortcuts that the desktop bound; ours missing means the user
             // or the desktop declined it.
             bool listed = false;
-            if (GVariant* bound =
-                    results ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))
-                            : nullptr) {
+            if (GVariant* bound = results ? g_variant_lookup_value(results, "shortcuts",
+                                                                   G_VARIANT_TYPE("a(sa{sv})"))
+                                          : nullptr) {
               GVariantIter iter;
               g_variant_iter_init(&iter, bound);
               const char* id = nullptr;
@@ -235,8 +238,8 @@ void PortalGlobalShortcuts::request(const char* method, const std::string& token
   const std::string path = std::string(PORTAL_PATH) + "/request/" + sender + "/" + token;
   auto* pending = pending_.emplace_back(new Pending{this, 0, std::move(done)}).get();
   pending->subscription = g_dbus_connection_signal_subscribe(
-      bus_, nullptr, REQUEST_INTERFACE, "Response", path.c_str(), nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &Pending::on_response, pending, nullptr);
+      bus_, nullptr, REQUEST_INTERFACE, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      &Pending::on_response, pending, nullptr);
   pending->expects_response = true;
   g_dbus_connection_call(bus_, PORTAL_NAME, PORTAL_PATH, SHORTCUTS_INTERFACE, method, parameters,
                          G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr,

@@ -17,9 +17,10 @@ namespace pelune {
 // The global shortcut service of Wayland desktops: the desktop portal's GlobalShortcuts
 // interface on the session bus. Registering opens one portal session and binds the combination
 // as the preferred trigger of a shortcut of that session; the desktop may let the user pick
-// another key. It lives as long as the process. Activated and Deactivated signals arrive on the main context of the thread that
-// made the service, as Pressed and Released of the combination. A desktop without the portal,
-// or a portal that refuses, is reported through the late failure handler.
+// another key. It lives as long as the process. Activated and Deactivated signals arrive on the
+// main context of the thread that made the service, as Pressed and Released of the combination. A
+// desktop without the portal, or a portal that refuses, is reported through the late failure
+// handler.
 class PortalGlobalShortcuts final : public GlobalShortcuts {
  public:
   PortalGlobalShortcuts();
@@ -47,8 +48,7 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
   // no results when the call itself fails.
   struct Pending;
   using Done = std::function<void(unsigned, GVariant*, const std::string&)>;
-  void request(const char* method, const std::string& token, GVariant* parameters,
-               Done done);
+  void request(const char* method, const std::string& token, GVariant* parameters, Done done);
   std::string next_token();
 
   GDBusConnection* bus_ = nullptr;

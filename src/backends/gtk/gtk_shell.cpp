@@ -68,8 +68,8 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   const bool display_open = gtk_init_check(nullptr, nullptr);
   if (gl_unset) g_unsetenv("GDK_GL");
   if (!display_open) {
-    return std::unexpected(std::string(wayland ? "cannot open the Wayland display"
-                                               : "cannot open the X11 display"));
+    return std::unexpected(
+        std::string(wayland ? "cannot open the Wayland display" : "cannot open the X11 display"));
   }
   shell->layer_surface_ = wayland && gtk_layer_is_supported();
   shell->tray_ = std::make_unique<GtkTray>(shell->config_.tray_icon_png);

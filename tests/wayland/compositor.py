@@ -1,0 +1,481 @@
+"""Headless Wayland sessions for end-to-end tests: sway 1.7 with waybar (its tray module), or
+GNOME Shell 43 with the appindicator extension.
+
+From outside, as any user (root too; the compositors themselves never run as root):
+
+    python3 tests/wayland/compositor.py sway|gnome ARTIFACT_DIR -- PROGRAM [ARGS...]
+
+starts the session in namespaces of its own (user, mount, net, pid: a private /tmp, a loopback of
+its own, every process gone when it ends), on a private session bus that offers only what the
+session starts (GNOME also gets a system bus of its own), then runs PROGRAM inside it and exits
+with PROGRAM's code. Exit 77, the reason on standard error, when the compositor cannot start here.
+
+PROGRAM finds WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (XWayland), DBUS_SESSION_BUS_ADDRESS, HOME
+and the XDG folders set. A Python PROGRAM drives the session through this module:
+
+    sys.path.insert(0, "tests/wayland"); from compositor import session
+    s = session()                  # the running session, from the environment
+    s.kind                         # "sway" or "gnome"
+    s.screenshot("label")          # a PNG of the whole output in ARTIFACT_DIR, its path
+    s.click(x, y, button=1)        # pointer: wayvnc's virtual pointer on sway, RemoteDesktop on GNOME
+    s.key("ctrl+alt+shift+n")      # a chord: wtype on sway, RemoteDesktop on GNOME
+    s.name_owner("org.kde.StatusNotifierWatcher")   # the unique name, or None
+    s.call(name, path, iface, method, args_variant) # a session-bus call, its GLib.Variant answer
+    s.output_size                  # (1280, 800)
+
+`python3 compositor.py gnome /tmp/a -- bash` gives a shell inside a session to try things by hand.
+"""
+
+import glob
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from desktop import wait_for  # noqa: E402  (re-exported for the programs inside)
+
+SKIP = 77
+OUTPUT_SIZE = (1280, 800)
+SESSION_USER = 1000
+VNC_PORT = 5900
+READY_TIMEOUT = 90
+WATCHER = "org.kde.StatusNotifierWatcher"
+APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
+
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>{kind}</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+SWAY_CONFIG = """output HEADLESS-1 resolution {w}x{h} position 0 0
+seat seat0 fallback true
+exec env > {env_file}
+exec waybar -c {waybar_config} > {log_dir}/waybar.log 2>&1
+"""
+WAYBAR_CONFIG = ('{ "layer": "top", "position": "top", "height": 30, "modules-right": ["tray"],'
+                 ' "tray": { "icon-size": 22 } }')
+
+
+def skip(reason):
+    print(f"skipped: {reason}", file=sys.stderr, flush=True)
+    sys.exit(SKIP)
+
+
+# --- Outside: the namespaces ------------------------------------------------------------------
+
+NEEDS = {
+    "sway": ["sway", "waybar", "grim", "wtype", "wayvnc", "Xwayland", "dbus-daemon"],
+    "gnome": ["gnome-shell", "Xwayland", "dbus-daemon", "gsettings"],
+}
+
+
+def outside(kind, artifacts, program):
+    missing = [tool for tool in NEEDS[kind] + ["unshare"] if not shutil.which(tool)]
+    if missing:
+        skip(f"{kind}: {' '.join(missing)} not installed (tools/deps.sh --test)")
+    if kind == "gnome" and not os.path.isdir(f"/usr/share/gnome-shell/extensions/{APPINDICATOR}"):
+        skip("gnome: the appindicator extension is not installed (tools/deps.sh --test)")
+    os.makedirs(artifacts, exist_ok=True)
+    marker = os.path.join(artifacts, f".{kind}-started")
+    if os.path.exists(marker):
+        os.remove(marker)
+    argv = ["unshare", "--user", "--map-root-user", "--mount", "--net", "--pid", "--fork",
+            "--kill-child", "--mount-proc", "--propagation", "private",
+            sys.executable, os.path.abspath(__file__), "--stage=root", kind,
+            os.path.abspath(artifacts), "--", *program]
+    try:
+        done = subprocess.run(argv)
+    except KeyboardInterrupt:
+        return 130
+    if done.returncode == 1 and not os.path.exists(marker):
+        # unshare itself failed (no user namespaces here): say so instead of failing.
+        skip(f"{kind}: cannot make the session's namespaces (unshare failed)")
+    return done.returncode
+
+
+def as_namespace_root(kind, artifacts, program):
+    """Root of the new user namespace: what only root may do, then the session user."""
+    open(os.path.join(artifacts, f".{kind}-started"), "w").close()
+    ip = shutil.which("ip") or "/usr/sbin/ip"
+    subprocess.run([ip, "link", "set", "lo", "up"], check=True)
+    # XWayland looks for a free display from :0 and the abstract sockets live in the net
+    # namespace: a /tmp of the session's own keeps its X display apart from every other.
+    under_tmp = os.path.commonpath([artifacts, "/tmp"]) == "/tmp"
+    if under_tmp:
+        # The artifacts stay reachable under the private /tmp where the caller expects them.
+        subprocess.run(["mount", "--bind", "/tmp", "/mnt"], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
+    if under_tmp:
+        os.makedirs(artifacts)
+        subprocess.run(["mount", "--bind", "/mnt" + artifacts[len("/tmp"):], artifacts],
+                       check=True)
+    os.mkdir("/tmp/.X11-unix")
+    os.chmod("/tmp/.X11-unix", 0o1777)
+    if kind == "gnome" and os.path.isdir("/run/systemd"):
+        # No logind to find: the shell then runs without a seat of systemd's.
+        subprocess.run(["mount", "-t", "tmpfs", "tmpfs", "/run/systemd"], check=True)
+    os.execvp("unshare", ["unshare", "--user", f"--map-user={SESSION_USER}",
+                          f"--map-group={SESSION_USER}", sys.executable, os.path.abspath(__file__),
+                          "--stage=user", kind, artifacts, "--", *program])
+
+
+# --- Inside: the session ----------------------------------------------------------------------
+
+class Starter:
+    def __init__(self, kind, artifacts):
+        self.kind = kind
+        self.artifacts = artifacts
+        self.root = tempfile.mkdtemp(prefix="session-", dir="/tmp")
+        self.logs = os.path.join(artifacts, f"{kind}-session")
+        shutil.rmtree(self.logs, ignore_errors=True)
+        os.makedirs(self.logs)
+        self.procs = []
+        home = os.path.join(self.root, "home")
+        runtime = os.path.join(self.root, "run")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        # Set before the bus starts: what the bus starts inherits the daemon's environment.
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "USER": "pelune",
+            "LANG": "C.UTF-8",
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+            "NO_AT_BRIDGE": "1",
+            "GTK_A11Y": "none",
+        }
+        for folder in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            os.makedirs(self.env[folder], exist_ok=True)
+        self.env["PELUNE_WL_SESSION"] = kind
+        self.env["PELUNE_WL_ARTIFACTS"] = artifacts
+        self.env["PELUNE_WL_ROOT"] = self.root
+
+    def spawn(self, name, argv, env=None):
+        log = open(os.path.join(self.logs, f"{name}.log"), "w")
+        p = subprocess.Popen(argv, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
+                             stdin=subprocess.DEVNULL)
+        p.label = name
+        self.procs.append(p)
+        return p
+
+    def log_tail(self, name, lines=15):
+        try:
+            with open(os.path.join(self.logs, f"{name}.log"), errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except OSError:
+            return ""
+
+    def bus(self, kind, variable):
+        path = os.path.join(self.root, f"{kind}_bus_socket")
+        config = os.path.join(self.root, f"{kind}-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG.format(kind=kind, socket=path))
+        self.spawn(f"{kind}-bus", ["dbus-daemon", "--nofork", "--nopidfile",
+                                    f"--config-file={config}"])
+        if not wait_for(lambda: os.path.exists(path), 20):
+            skip(f"{self.kind}: the {kind} bus did not start: {self.log_tail(f'{kind}-bus')}")
+        self.env[variable] = f"unix:path={path}"
+
+    def owner(self, name):
+        done = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner", f"string:{name}"],
+            env=self.env, capture_output=True, text=True, timeout=20)
+        return done.returncode == 0
+
+    def alive_or_skip(self, proc, what):
+        if proc.poll() is not None:
+            skip(f"{self.kind}: {what} exited with {proc.returncode}:\n{self.log_tail(proc.label)}")
+
+    def wait_ready(self, proc, what, predicate):
+        def ready():
+            self.alive_or_skip(proc, what)
+            return predicate()
+        if not wait_for(ready, READY_TIMEOUT, step=0.1):
+            skip(f"{self.kind}: {what} not ready after {READY_TIMEOUT} s:\n"
+                 f"{self.log_tail(proc.label)}")
+
+    def start_sway(self):
+        self.bus("session", "DBUS_SESSION_BUS_ADDRESS")
+        env_file = os.path.join(self.root, "sway.env")
+        waybar = os.path.join(self.root, "waybar.json")
+        with open(waybar, "w") as f:
+            f.write(WAYBAR_CONFIG)
+        config = os.path.join(self.root, "sway.conf")
+        with open(config, "w") as f:
+            f.write(SWAY_CONFIG.format(w=OUTPUT_SIZE[0], h=OUTPUT_SIZE[1], env_file=env_file,
+                                       waybar_config=waybar, log_dir=self.logs))
+        env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                   WLR_RENDERER="pixman")
+        sway = self.spawn("sway", ["sway", "-c", config], env)
+        self.wait_ready(sway, "sway", lambda: os.path.exists(env_file)
+                        and "WAYLAND_DISPLAY=" in open(env_file).read())
+        with open(env_file) as f:
+            told = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        for name in ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"):
+            if name in told:
+                self.env[name] = told[name]
+        self.wait_ready(sway, "waybar's tray watcher", lambda: self.owner(WATCHER))
+        vnc = self.spawn("wayvnc", ["wayvnc", "127.0.0.1", str(VNC_PORT)])
+        self.wait_ready(vnc, "wayvnc", lambda: port_open(VNC_PORT))
+        self.env["PELUNE_WL_VNC_PORT"] = str(VNC_PORT)
+
+    def start_gnome(self):
+        self.bus("system", "DBUS_SYSTEM_BUS_ADDRESS")
+        self.bus("session", "DBUS_SESSION_BUS_ADDRESS")
+        # gsettings writes through dconf, which the bus would otherwise activate.
+        dconf = self.spawn("dconf", ["/usr/libexec/dconf-service"])
+        self.wait_ready(dconf, "dconf-service", lambda: self.owner("ca.desrt.dconf"))
+        for key, value in (("disable-user-extensions", "false"),
+                           ("enabled-extensions", f"['{APPINDICATOR}']")):
+            subprocess.run(["gsettings", "set", "org.gnome.shell", key, value], env=self.env,
+                           check=True, timeout=30)
+        display = "pelune-wayland"
+        shell = self.spawn("gnome-shell", [
+            "gnome-shell", "--headless", "--wayland", "--virtual-monitor",
+            f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}", f"--wayland-display={display}"],
+            dict(self.env, XDG_SESSION_TYPE="wayland"))
+        self.env["WAYLAND_DISPLAY"] = display
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        self.wait_ready(shell, "the shell's tray watcher", lambda: self.owner(WATCHER))
+        self.wait_ready(shell, "XWayland", lambda: os.path.exists("/tmp/.X11-unix/X0")
+                        and glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*")))
+        self.env["DISPLAY"] = ":0"
+        self.env["XAUTHORITY"] = glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*"))[0]
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+        for p in reversed(self.procs):
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+def port_open(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def inside(kind, artifacts, program):
+    starter = Starter(kind, artifacts)
+    try:
+        started = time.monotonic()
+        getattr(starter, f"start_{kind}")()
+        print(f"{kind}: session ready in {time.monotonic() - started:.1f} s", file=sys.stderr,
+              flush=True)
+        sys.stdout.flush()
+        return subprocess.run(program, env=starter.env).returncode
+    finally:
+        starter.stop()
+
+
+# --- For the program inside: driving the session ----------------------------------------------
+
+class VncPointer:
+    """Just enough of RFB 3.8 to move wayvnc's virtual pointer and press its buttons."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+        version = self._read(12)
+        if not version.startswith(b"RFB "):
+            raise RuntimeError(f"not a VNC server: {version!r}")
+        self.sock.sendall(b"RFB 003.008\n")
+        count = self._read(1)[0]
+        if count == 0:
+            raise RuntimeError("the VNC server refused the connection")
+        types = self._read(count)
+        if 1 not in types:
+            raise RuntimeError(f"the VNC server wants authentication: types {list(types)}")
+        self.sock.sendall(b"\x01")
+        if struct.unpack(">I", self._read(4))[0] != 0:
+            raise RuntimeError("the VNC server rejected security type None")
+        self.sock.sendall(b"\x01")  # shared
+        width, height = struct.unpack(">HH", self._read(4))
+        self._read(16)
+        self._read(struct.unpack(">I", self._read(4))[0])
+        self.size = (width, height)
+
+    def _read(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                raise RuntimeError("the VNC server closed the connection")
+            data += chunk
+        return data
+
+    def pointer(self, x, y, mask):
+        self.sock.sendall(struct.pack(">BBHH", 5, mask, x, y))
+
+    def click(self, x, y, button):
+        bit = {1: 1, 2: 2, 3: 4}[button]
+        self.pointer(x, y, 0)
+        time.sleep(0.1)
+        self.pointer(x, y, bit)
+        time.sleep(0.1)
+        self.pointer(x, y, 0)
+
+
+# Linux input codes for RemoteDesktop's keyboard.
+KEYCODES = {"ctrl": 29, "alt": 56, "shift": 42, "super": 125, "esc": 1, "escape": 1,
+            "return": 28, "enter": 28, "space": 57, "tab": 15}
+KEYCODES.update(zip("qwertyuiop", range(16, 26)))
+KEYCODES.update(zip("asdfghjkl", range(30, 39)))
+KEYCODES.update(zip("zxcvbnm", range(44, 51)))
+BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
+
+
+class Session:
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.kind = os.environ["PELUNE_WL_SESSION"]
+        self.artifacts = os.environ["PELUNE_WL_ARTIFACTS"]
+        self.root = os.environ["PELUNE_WL_ROOT"]
+        self.output_size = OUTPUT_SIZE
+        self.conn = Gio.DBusConnection.new_for_address_sync(
+            os.environ["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self._vnc = None
+        self._remote = None
+        self._shots = 0
+
+    def call(self, name, path, iface, method, args=None, reply="", timeout_ms=20000):
+        GLib = self.GLib
+        return self.conn.call_sync(name, path, iface, method, args,
+                                   GLib.VariantType(reply) if reply else None,
+                                   self.Gio.DBusCallFlags.NONE, timeout_ms, None)
+
+    def name_owner(self, name):
+        try:
+            return self.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "GetNameOwner",
+                             self.GLib.Variant("(s)", (name,)))[0]
+        except self.GLib.Error:
+            return None
+
+    def run(self, argv, **kw):
+        kw.setdefault("timeout", 30)
+        return subprocess.run(argv, capture_output=True, text=True, **kw)
+
+    def screenshot(self, label):
+        self._shots += 1
+        path = os.path.join(self.artifacts, f"{self.kind}-{self._shots:02d}-{label}.png")
+        if self.kind == "sway":
+            done = self.run(["grim", path])
+            if done.returncode != 0:
+                raise RuntimeError(f"grim: {done.stderr.strip()}")
+            return path
+        # The shell lets only its own screenshot tool take pictures: take its name first.
+        GLib = self.GLib
+        self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "RequestName", GLib.Variant("(su)", ("org.gnome.Screenshot", 0)))
+        inner = os.path.join(self.root, f"shot-{self._shots}.png")
+        ok, used = self.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                             "org.gnome.Shell.Screenshot", "Screenshot",
+                             GLib.Variant("(bbs)", (False, False, inner)), "(bs)")
+        if not ok:
+            raise RuntimeError("the shell took no screenshot")
+        shutil.copyfile(used, path)
+        return path
+
+    def _remote_session(self):
+        if self._remote is None:
+            path = self.call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                             "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, "(o)")[0]
+            # The session lives as long as this connection.
+            self._remote_call(path, "Start", None)
+            self._remote = path
+        return self._remote
+
+    def _remote_call(self, path, method, args):
+        self.call("org.gnome.Mutter.RemoteDesktop", path, "org.gnome.Mutter.RemoteDesktop.Session",
+                  method, args)
+
+    def click(self, x, y, button=1):
+        if self.kind == "sway":
+            if self._vnc is None:
+                self._vnc = VncPointer(int(os.environ["PELUNE_WL_VNC_PORT"]))
+            self._vnc.click(x, y, button)
+            return
+        GLib = self.GLib
+        path = self._remote_session()
+        # Absolute motion needs a screen cast stream; relative motion from past the top-left
+        # corner gets there without one.
+        self._remote_call(path, "NotifyPointerMotionRelative", GLib.Variant("(dd)", (-10000, -10000)))
+        self._remote_call(path, "NotifyPointerMotionRelative", GLib.Variant("(dd)", (x, y)))
+        time.sleep(0.1)
+        for pressed in (True, False):
+            self._remote_call(path, "NotifyPointerButton",
+                              GLib.Variant("(ib)", (BUTTONS[button], pressed)))
+            time.sleep(0.1)
+
+    def key(self, chord):
+        names = chord.lower().split("+")
+        if self.kind == "sway":
+            *mods, last = names
+            argv = ["wtype"]
+            for m in mods:
+                argv += ["-M", m]
+            argv += ["-k", last] if len(last) > 1 else [last]
+            for m in reversed(mods):
+                argv += ["-m", m]
+            done = self.run(argv)
+            if done.returncode != 0:
+                raise RuntimeError(f"wtype: {done.stderr.strip()}")
+            return
+        GLib = self.GLib
+        path = self._remote_session()
+        codes = [KEYCODES[n] for n in names]
+        for code in codes:
+            self._remote_call(path, "NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, True)))
+        for code in reversed(codes):
+            self._remote_call(path, "NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, False)))
+
+
+def session():
+    """The session this program runs in (see the module's docstring)."""
+    return Session()
+
+
+def main(argv):
+    stage = "outside"
+    if argv and argv[0].startswith("--stage="):
+        stage = argv.pop(0).split("=", 1)[1]
+    if len(argv) < 4 or argv[0] not in NEEDS or argv[2] != "--":
+        print(__doc__, file=sys.stderr)
+        return 2
+    kind, artifacts, program = argv[0], argv[1], argv[3:]
+    if stage == "outside":
+        return outside(kind, artifacts, program)
+    if stage == "root":
+        as_namespace_root(kind, artifacts, program)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    return inside(kind, artifacts, program)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
