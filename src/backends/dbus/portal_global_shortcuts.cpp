@@ -163,10 +163,10 @@ void PortalGlobalShortcuts::create_session(const Shortcut& shortcut) {
               static_cast<PortalGlobalShortcuts*>(self)->on_signal(signal, session, id);
             };
             activated_ = g_dbus_connection_signal_subscribe(
-                bus_, nullptr, SHORTCUTS_INTERFACE, "Activated", PORTAL_PATH, nullptr,
+                bus_, PORTAL_NAME, SHORTCUTS_INTERFACE, "Activated", PORTAL_PATH, nullptr,
                 G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
             deactivated_ = g_dbus_connection_signal_subscribe(
-                bus_, nullptr, SHORTCUTS_INTERFACE, "Deactivated", PORTAL_PATH, nullptr,
+                bus_, PORTAL_NAME, SHORTCUTS_INTERFACE, "Deactivated", PORTAL_PATH, nullptr,
                 G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
             bind(shortcut);
           });
@@ -196,8 +196,10 @@ void PortalGlobalShortcuts::bind(const Shortcut& shortcut) {
                    ")");
               return;
             }
-            // The answer lists the shortcuts that the desktop bound; ours missing means the user
-            // or the desktop declined it.
+            // The answer lists the shortcuts that have a key. A desktop may bind none at first
+            // and let the user pick one in its settings (KDE does): the activations then come
+            // once there is one.
+            bound_.push_back(shortcut);
             bool listed = false;
             if (GVariant* bound = results ? g_variant_lookup_value(results, "shortcuts",
                                                                    G_VARIANT_TYPE("a(sa{sv})"))
@@ -211,10 +213,9 @@ void PortalGlobalShortcuts::bind(const Shortcut& shortcut) {
               g_variant_unref(bound);
             }
             if (!listed) {
-              fail("the desktop declined the key " + trigger_text(shortcut));
-              return;
+              fail("the desktop portal took the shortcut but bound no key to it yet (" +
+                   trigger_text(shortcut) + " asked); pick one in the desktop's shortcut settings");
             }
-            bound_.push_back(shortcut);
           });
 }
 
@@ -238,8 +239,8 @@ void PortalGlobalShortcuts::request(const char* method, const std::string& token
   const std::string path = std::string(PORTAL_PATH) + "/request/" + sender + "/" + token;
   auto* pending = pending_.emplace_back(new Pending{this, 0, std::move(done)}).get();
   pending->subscription = g_dbus_connection_signal_subscribe(
-      bus_, nullptr, REQUEST_INTERFACE, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      &Pending::on_response, pending, nullptr);
+      bus_, PORTAL_NAME, REQUEST_INTERFACE, "Response", path.c_str(), nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &Pending::on_response, pending, nullptr);
   pending->expects_response = true;
   g_dbus_connection_call(bus_, PORTAL_NAME, PORTAL_PATH, SHORTCUTS_INTERFACE, method, parameters,
                          G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr,
