@@ -25,12 +25,14 @@ bool lists_gnome(std::string_view desktops) {
 }  // namespace
 
 SessionFacts session_facts_from_environment() {
-  return SessionFacts{env("WAYLAND_DISPLAY"), env("DISPLAY"), env("XDG_SESSION_TYPE"),
-                      env("XDG_CURRENT_DESKTOP"), env("GDK_BACKEND")};
+  return SessionFacts{env("WAYLAND_DISPLAY"), env("DISPLAY"), env("XDG_CURRENT_DESKTOP"),
+                      env("GDK_BACKEND")};
 }
 
 DesktopChoice choose_desktop(const SessionFacts& facts) {
-  const bool wayland_session = !facts.wayland_display.empty() || facts.session_type == "wayland";
+  // The socket decides, not XDG_SESSION_TYPE: a program started away from the session's
+  // compositor (an X server of its own, a test's) still inherits the session's type.
+  const bool wayland_session = !facts.wayland_display.empty();
   DesktopChoice choice;
   if (wayland_session) {
     choice.shortcuts = ShortcutService::DesktopPortal;

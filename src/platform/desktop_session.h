@@ -8,7 +8,6 @@ namespace pelune {
 struct SessionFacts {
   std::string wayland_display;  // WAYLAND_DISPLAY
   std::string x11_display;      // DISPLAY
-  std::string session_type;     // XDG_SESSION_TYPE
   std::string current_desktop;  // XDG_CURRENT_DESKTOP, a colon-separated list
   std::string gdk_backend;      // GDK_BACKEND, the user's own choice
 };
