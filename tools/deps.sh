@@ -15,6 +15,8 @@ PACKAGES=(
   libx11-dev libxss-dev
   # the tray icon on StatusNotifierItem hosts: its menu over com.canonical.dbusmenu
   libdbusmenu-glib-dev
+  # the panel as a layer surface on Wayland compositors that offer them
+  libgtk-layer-shell-dev
   brotli libbrotli-dev
   # the web UI and its assets
   nodejs npm

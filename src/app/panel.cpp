@@ -12,6 +12,10 @@ namespace {
 void place_by_tray(App& app, PanelWindow& window) {
   const std::optional<Rect> tray_rect = app.state.tray_rect.get();
   if (const std::optional<MonitorInfo> monitor = placement_monitor(window, tray_rect)) {
+    if (window.anchored()) {
+      window.set_anchoring(panel_anchoring(*monitor, tray_rect));
+      return;
+    }
     const PanelPosition pos = panel_position(*monitor, tray_rect);
     window.set_position(pos.x, pos.y);
   }

@@ -51,6 +51,24 @@ PanelPosition panel_position(const MonitorInfo& monitor, const std::optional<Rec
                        round_to_i32(monitor.y + clamp_axis(ny - monitor.y, ph, monitor.height, m))};
 }
 
+Anchoring panel_anchoring(const MonitorInfo& monitor, const std::optional<Rect>& tray_rect) {
+  Anchoring a;
+  a.vertical_gap = PANEL_MARGIN;
+  a.horizontal_gap = PANEL_MARGIN;
+  if (!tray_rect) return a;
+  const Rect& r = *tray_rect;
+  a.top = !panel_above_icon(monitor, r);
+  a.right = r.x + r.width * 0.5 > monitor.x + monitor.width * 0.5;
+  // The compositor keeps the panel off the bars vertically; across, the gap is measured from the
+  // output's edge, in logical pixels.
+  const PanelPosition pos = panel_position(monitor, r);
+  const double left = pos.x - monitor.x;
+  const double right = monitor.width - left - PANEL_WIDTH * monitor.scale;
+  a.horizontal_gap = (a.right ? right : left) / monitor.scale;
+  a.monitor = std::pair{monitor.x, monitor.y};
+  return a;
+}
+
 bool panel_above_icon(const MonitorInfo& monitor, const Rect& icon) {
   return icon.y + icon.height * 0.5 > monitor.y + monitor.height * 0.5;
 }

@@ -25,6 +25,12 @@ struct PanelPosition {
 // corner. Backends that position in logical pixels divide by the monitor's scale themselves.
 PanelPosition panel_position(const MonitorInfo& monitor, const std::optional<Rect>& tray_rect);
 
+// Where an anchored panel goes: at the corner nearest the tray icon, when its rectangle is a
+// position on the screen (the horizontal gap then puts the panel where panel_position would, the
+// vertical one is PANEL_MARGIN from the bars' edge); else at the top-right corner, PANEL_MARGIN
+// from the bars and the output's edge, where the tray of a bar at the top sits.
+Anchoring panel_anchoring(const MonitorInfo& monitor, const std::optional<Rect>& tray_rect);
+
 // True when the icon sits in the monitor's lower half, so the panel opens above it.
 bool panel_above_icon(const MonitorInfo& monitor, const Rect& icon);
 

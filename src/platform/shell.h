@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/window_event.h"
 
@@ -18,6 +19,20 @@ struct MonitorInfo {
   double scale = 1;
   double x = 0;
   double y = 0;
+};
+
+// Where a window goes that the compositor places itself, by the edges of the output it is anchored
+// to (a layer surface): one vertical and one horizontal edge, and the gap from each in logical
+// pixels. The gaps count from the area that the desktop's bars leave free, so the window never
+// covers a bar. `monitor` names the output by its top-left corner (physical pixels); none lets the
+// compositor choose.
+struct Anchoring {
+  bool top = true;    // else the bottom edge
+  bool right = true;  // else the left edge
+  double vertical_gap = 0;
+  double horizontal_gap = 0;
+  std::optional<std::pair<double, double>> monitor;
+  bool operator==(const Anchoring&) const = default;
 };
 
 // One window of the desktop shell. Requests drop their own failures.
@@ -40,6 +55,9 @@ class PanelWindow {
     (void)y;
     return current_monitor();
   }
+  // True for a window that the compositor places by anchoring: set_anchoring, not set_position.
+  virtual bool anchored() { return false; }
+  virtual void set_anchoring(const Anchoring& anchoring) { (void)anchoring; }
   // Replaces the window's event handler. A window without native events drops it.
   virtual void set_event_handler(WindowEventHandler handler) { (void)handler; }
 };

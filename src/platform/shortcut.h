@@ -44,6 +44,12 @@ class GlobalShortcuts {
   virtual void set_handler(ShortcutHandler handler) = 0;
   // An error text when the combination cannot be grabbed (for one, another client holds it).
   virtual std::expected<void, std::string> register_shortcut(const Shortcut& shortcut) = 0;
+  // A service that hears only later whether a registration took (a desktop portal answers
+  // asynchronously) reports its failure here, at most once per registration, on the event-loop
+  // thread. Set before register_shortcut; the others never call it.
+  virtual void set_late_failure_handler(std::function<void(const std::string&)> handler) {
+    (void)handler;
+  }
 };
 
 }  // namespace pelune

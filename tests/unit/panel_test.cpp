@@ -138,6 +138,63 @@ TEST(PanelAboveTray, FollowsTheIconOnItsOwnMonitor) {
   EXPECT_FALSE(panel_opens_above_tray(without_window.app));
 }
 
+// A layer surface goes to the corner nearest the icon, PANEL_MARGIN clear of the bars, and as far
+// across as the positioned panel would; without an icon to the top-right corner.
+TEST(PanelAnchoring, Table) {
+  using Origin = std::optional<std::pair<double, double>>;
+  const struct {
+    const char* name;
+    MonitorInfo monitor;
+    std::optional<Rect> tray;
+    Anchoring expected;
+  } cases[] = {
+      {"no icon reported", {1920, 1080, 1}, std::nullopt, {true, true, 8, 8, std::nullopt}},
+      {"icon at the top right: the right edge clamp",
+       {1920, 1080, 1},
+       Rect{1890, 4, 22, 22},
+       {true, true, 8, 8, Origin{{0, 0}}}},
+      {"icon at the top, left of the middle: centred under it",
+       {1920, 1080, 1},
+       Rect{600, 4, 22, 22},
+       {true, false, 8, 381, Origin{{0, 0}}}},
+      {"icon at the bottom left: the left edge clamp",
+       {1920, 1080, 1},
+       Rect{20, 1050, 24, 24},
+       {false, false, 8, 8, Origin{{0, 0}}}},
+      {"bottom right at scale 1.5: gaps in logical pixels",
+       {2560, 1440, 1.5},
+       Rect{2400, 1400, 24, 40},
+       {false, true, 8, 8, Origin{{0, 0}}}},
+      {"top, right of the middle at scale 2",
+       {3840, 2160, 2},
+       Rect{2200, 10, 20, 20},
+       {true, true, 8, 585, Origin{{0, 0}}}},
+      {"the right one of two monitors",
+       {1920, 1080, 1, 1920, 0},
+       Rect{3800, 4, 24, 24},
+       {true, true, 8, 8, Origin{{1920, 0}}}},
+      {"icon exactly in the middle: top left",
+       {1920, 1080, 1},
+       Rect{950, 530, 20, 20},
+       {true, false, 8, 730, Origin{{0, 0}}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(panel_anchoring(c.monitor, c.tray), c.expected) << c.name;
+  }
+}
+
+TEST(TogglePanel, LayerSurfaceIsAnchoredNotPositioned) {
+  AppFixture f;
+  f.window().layer_surface = true;
+  f.state.tray_rect.set(Rect{20, 1050, 24, 24});
+  toggle_panel(f.app);
+  EXPECT_EQ(f.window().calls, (std::vector<std::string>{"anchoring", "show", "focus"}));
+  EXPECT_EQ(f.window().position, std::nullopt);
+  ASSERT_TRUE(f.window().anchoring);
+  EXPECT_FALSE(f.window().anchoring->top);
+  EXPECT_EQ(f.shown_events(), 1);
+}
+
 TEST(PanelPosition, RoundingAndSaturation) {
   const std::pair<double, std::int32_t> cases[] = {
       {1452.5, 1453},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/panel.h"
 #include "app/shortcut.h"
 #include "panel_fixture.h"
@@ -327,7 +329,11 @@ class FakeShortcuts final : public GlobalShortcuts {
  public:
   std::optional<std::string> error;
   std::vector<Shortcut> registered;
+  std::function<void(const std::string&)> late_failure;
   void set_handler(ShortcutHandler) override {}
+  void set_late_failure_handler(std::function<void(const std::string&)> handler) override {
+    late_failure = std::move(handler);
+  }
   std::expected<void, std::string> register_shortcut(const Shortcut& s) override {
     if (error) return std::unexpected(*error);
     registered.push_back(s);
@@ -349,6 +355,20 @@ TEST(RegisterPanelShortcut, ReportsFailureOnStderrAndGoesOn) {
   register_panel_shortcut(free);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(free.registered, std::vector<Shortcut>{PANEL_SHORTCUT});
+}
+
+// A desktop portal answers after registration returned: its refusal gets the same one line.
+TEST(RegisterPanelShortcut, ReportsALateFailureTheSameWay) {
+  FakeShortcuts portal;
+  ::testing::internal::CaptureStderr();
+  register_panel_shortcut(portal);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(portal.late_failure);
+  ::testing::internal::CaptureStderr();
+  portal.late_failure("the desktop offers no GlobalShortcuts portal (No such interface)");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "global-shortcut register failed: the desktop offers no GlobalShortcuts portal (No "
+            "such interface)\n");
 }
 
 }  // namespace

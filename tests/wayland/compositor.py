@@ -1,9 +1,10 @@
-"""Headless Wayland sessions for end-to-end tests: sway 1.7 with waybar (its tray module), or
-GNOME Shell 43 with the appindicator extension.
+"""Headless Wayland sessions for end-to-end tests: sway 1.7 with waybar (its tray module),
+GNOME Shell 43 with the appindicator extension, or KWin 5.27 with the desktop portal and its KDE
+back end.
 
 From outside, as any user (root too; the compositors themselves never run as root):
 
-    python3 tests/wayland/compositor.py sway|gnome ARTIFACT_DIR -- PROGRAM [ARGS...]
+    python3 tests/wayland/compositor.py sway|gnome|kwin ARTIFACT_DIR -- PROGRAM [ARGS...]
 
 starts the session in namespaces of its own (user, mount, net, pid: a private /tmp, a loopback of
 its own, every process gone when it ends), on a private session bus that offers only what the
@@ -81,6 +82,8 @@ def skip(reason):
 NEEDS = {
     "sway": ["sway", "waybar", "grim", "wtype", "wayvnc", "Xwayland", "dbus-daemon"],
     "gnome": ["gnome-shell", "Xwayland", "dbus-daemon", "gsettings"],
+    "kwin": ["kwin_wayland", "dbus-daemon", "/usr/libexec/xdg-desktop-portal",
+             "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"],
 }
 
 
@@ -261,6 +264,29 @@ class Starter:
                         and glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*")))
         self.env["DISPLAY"] = ":0"
         self.env["XAUTHORITY"] = glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*"))[0]
+
+    def start_kwin(self):
+        self.bus("session", "DBUS_SESSION_BUS_ADDRESS")
+        # The desktop portal picks its KDE back end by the desktop's name.
+        self.env["XDG_CURRENT_DESKTOP"] = "KDE"
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        display = "pelune-kwin"
+        kwin = self.spawn("kwin", ["kwin_wayland", "--virtual", "--width", str(OUTPUT_SIZE[0]),
+                                   "--height", str(OUTPUT_SIZE[1]), "--socket", display],
+                          dict(self.env, QT_QPA_PLATFORM="offscreen"))
+        socket_path = os.path.join(self.env["XDG_RUNTIME_DIR"], display)
+        self.wait_ready(kwin, "kwin", lambda: os.path.exists(socket_path))
+        self.env["WAYLAND_DISPLAY"] = display
+        qt = dict(self.env, QT_QPA_PLATFORM="wayland")
+        # KWin serves the global shortcuts itself.
+        self.wait_ready(kwin, "kwin's global shortcuts", lambda: self.owner("org.kde.kglobalaccel"))
+        kde = self.spawn("portal-kde",
+                         ["/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"], qt)
+        self.wait_ready(kde, "the desktop portal's KDE back end",
+                        lambda: self.owner("org.freedesktop.impl.portal.desktop.kde"))
+        portal = self.spawn("portal", ["/usr/libexec/xdg-desktop-portal"])
+        self.wait_ready(portal, "the desktop portal",
+                        lambda: self.owner("org.freedesktop.portal.Desktop"))
 
     def stop(self):
         for p in reversed(self.procs):

@@ -1,6 +1,7 @@
 #include "backends/gtk/gtk_panel_window.h"
 
 #include <gdk/gdkx.h>
+#include <gtk-layer-shell.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,25 @@
 
 namespace pelune {
 
-GtkPanelWindow::GtkPanelWindow(const WindowSettings& settings) {
+namespace {
+
+// The first protocol version with on-demand keyboard focus.
+constexpr guint ON_DEMAND_KEYBOARD_SINCE = 4;
+
+// A gap as the protocol takes it: whole logical pixels, 0 for what is not a number.
+int gap_pixels(double gap) {
+  if (!std::isfinite(gap)) return 0;
+  return static_cast<int>(std::lround(std::clamp(gap, 0.0, 32767.0)));
+}
+
+}  // namespace
+
+GtkPanelWindow::GtkPanelWindow(const WindowSettings& settings, bool layer_surface)
+    : layer_surface_(layer_surface) {
   const int width = static_cast<int>(std::lround(settings.width));
   const int height = static_cast<int>(std::lround(settings.height));
+  width_ = width;
+  height_ = height;
   const std::string title(settings.title);
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
@@ -29,6 +46,19 @@ GtkPanelWindow::GtkPanelWindow(const WindowSettings& settings) {
     }
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
   }
+  if (layer_surface_) {
+    gtk_layer_init_for_window(window_);
+    gtk_layer_set_namespace(window_, "pelune");
+    gtk_layer_set_layer(window_, GTK_LAYER_SHELL_LAYER_TOP);
+    // Until the first placement: the top-right corner, clear of the bars.
+    Anchoring corner;
+    corner.vertical_gap = corner.horizontal_gap = 8;
+    set_anchoring(corner);
+    exclusive_keyboard_ = gtk_layer_get_protocol_version() < ON_DEMAND_KEYBOARD_SINCE;
+    if (!exclusive_keyboard_) {
+      gtk_layer_set_keyboard_mode(window_, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+    }
+  }
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -43,6 +73,8 @@ GtkPanelWindow::~GtkPanelWindow() {
 void GtkPanelWindow::set_content(GtkWidget* content) {
   if (content_) gtk_container_remove(GTK_CONTAINER(window_), content_);
   content_ = content;
+  // A layer surface takes the size its content asks for; a web view asks for none.
+  if (layer_surface_) gtk_widget_set_size_request(content, width_, height_);
   gtk_container_add(GTK_CONTAINER(window_), content);
   gtk_widget_show(content);
 }
@@ -60,9 +92,45 @@ std::optional<bool> GtkPanelWindow::is_visible() {
   return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE;
 }
 
-void GtkPanelWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }
+void GtkPanelWindow::show() {
+  if (exclusive_keyboard_) {
+    gtk_layer_set_keyboard_mode(window_, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+  }
+  gtk_widget_show(GTK_WIDGET(window_));
+}
 
-void GtkPanelWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+void GtkPanelWindow::hide() {
+  if (exclusive_keyboard_) gtk_layer_set_keyboard_mode(window_, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+  gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+void GtkPanelWindow::set_anchoring(const Anchoring& a) {
+  if (!layer_surface_) return;
+  const GtkLayerShellEdge vertical = a.top ? GTK_LAYER_SHELL_EDGE_TOP : GTK_LAYER_SHELL_EDGE_BOTTOM;
+  const GtkLayerShellEdge across = a.right ? GTK_LAYER_SHELL_EDGE_RIGHT : GTK_LAYER_SHELL_EDGE_LEFT;
+  gtk_layer_set_anchor(window_, GTK_LAYER_SHELL_EDGE_TOP, a.top);
+  gtk_layer_set_anchor(window_, GTK_LAYER_SHELL_EDGE_BOTTOM, !a.top);
+  gtk_layer_set_anchor(window_, GTK_LAYER_SHELL_EDGE_RIGHT, a.right);
+  gtk_layer_set_anchor(window_, GTK_LAYER_SHELL_EDGE_LEFT, !a.right);
+  for (GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM,
+                                 GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT}) {
+    const int gap = edge == vertical ? gap_pixels(a.vertical_gap)
+                    : edge == across ? gap_pixels(a.horizontal_gap)
+                                     : 0;
+    gtk_layer_set_margin(window_, edge, gap);
+  }
+  // The output whose top-left corner the placement named, else the compositor's choice.
+  GdkMonitor* chosen = nullptr;
+  if (a.monitor) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    for (int i = 0; i < gdk_display_get_n_monitors(display) && !chosen; ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      const MonitorInfo info = monitor_info(monitor);
+      if (info.x == a.monitor->first && info.y == a.monitor->second) chosen = monitor;
+    }
+  }
+  gtk_layer_set_monitor(window_, chosen);
+}
 
 void GtkPanelWindow::set_focus() {
   // A real timestamp: window managers refuse focus requests stamped "current time" (0).
@@ -75,6 +143,7 @@ void GtkPanelWindow::set_focus() {
 }
 
 void GtkPanelWindow::set_position(std::int32_t x, std::int32_t y) {
+  if (layer_surface_) return;  // placed by anchoring
   // GTK places windows in logical pixels.
   const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   gtk_window_move(window_, static_cast<int>(std::lround(x / scale)),

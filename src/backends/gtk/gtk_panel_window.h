@@ -7,10 +7,12 @@
 
 namespace pelune {
 
-// The panel: a top-level GTK window that hosts one web view. Lives as long as the process.
+// The panel: a top-level GTK window that hosts one web view. Lives as long as the process. As a
+// layer surface (a Wayland compositor with the layer-shell protocol) it sits above the windows,
+// placed by anchoring; otherwise it is a keep-above toplevel placed by position.
 class GtkPanelWindow final : public PanelWindow {
  public:
-  explicit GtkPanelWindow(const WindowSettings& settings);
+  GtkPanelWindow(const WindowSettings& settings, bool layer_surface);
   ~GtkPanelWindow() override;
   GtkPanelWindow(const GtkPanelWindow&) = delete;
   GtkPanelWindow& operator=(const GtkPanelWindow&) = delete;
@@ -23,6 +25,8 @@ class GtkPanelWindow final : public PanelWindow {
   void set_size(double width, double height) override;
   std::optional<MonitorInfo> current_monitor() override;
   std::optional<MonitorInfo> monitor_at(double x, double y) override;
+  bool anchored() override { return layer_surface_; }
+  void set_anchoring(const Anchoring& anchoring) override;
 
   // Puts the web view (or any widget) into the window.
   void set_content(GtkWidget* content);
@@ -40,6 +44,12 @@ class GtkPanelWindow final : public PanelWindow {
   static MonitorInfo monitor_info(GdkMonitor* monitor);
 
   WindowEventHandler handler_;
+  bool layer_surface_ = false;
+  // Before version 4 of the protocol a layer surface takes the keyboard only exclusively, which
+  // is then held while it is shown.
+  bool exclusive_keyboard_ = false;
+  int width_ = 0;
+  int height_ = 0;
 };
 
 }  // namespace pelune

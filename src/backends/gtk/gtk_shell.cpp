@@ -1,14 +1,17 @@
 #include "backends/gtk/gtk_shell.h"
 
+#include <gtk-layer-shell.h>
 #include <gtk/gtk.h>
 
 #include "backends/dbus/command_service.h"
+#include "backends/dbus/portal_global_shortcuts.h"
 #include "backends/gtk/gtk_panel_window.h"
 #include "backends/gtk/gtk_tray.h"
 #include "backends/gtk/png_image.h"
 #include "backends/gtk/sni_tray.h"
 #include "backends/gtk/web_view.h"
 #include "backends/x11/x11_global_shortcuts.h"
+#include "platform/desktop_session.h"
 #include "platform/fatal.h"
 
 namespace pelune {
@@ -65,8 +68,9 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
     return shell;
   }
 
-  // The tray (XEmbed) and the hot keys are X11 services.
-  gdk_set_allowed_backends("x11");
+  const DesktopChoice desktop = choose_desktop(session_facts_from_environment());
+  const bool wayland = desktop.display == DisplayBackend::Wayland;
+  gdk_set_allowed_backends(wayland ? "wayland" : "x11");
   // Drawn in software, this process renders nothing with GL; GDK would otherwise load Mesa and
   // LLVM while it opens the display, before the tray icon exists. GDK reads the setting only
   // here, so it is withdrawn again and the web processes start with the environment as it was.
@@ -79,10 +83,16 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   const bool display_open = gtk_init_check(nullptr, nullptr);
   if (gl_unset) g_unsetenv("GDK_GL");
   if (!display_open) {
-    return std::unexpected(std::string("cannot open the X11 display"));
+    return std::unexpected(
+        std::string(wayland ? "cannot open the Wayland display" : "cannot open the X11 display"));
   }
+  shell->layer_surface_ = wayland && gtk_layer_is_supported();
   shell->tray_ = make_tray(shell->config_.tray_icon_png);
-  shell->shortcuts_ = std::make_unique<X11GlobalShortcuts>();
+  if (desktop.shortcuts == ShortcutService::DesktopPortal) {
+    shell->shortcuts_ = std::make_unique<PortalGlobalShortcuts>();
+  } else {
+    shell->shortcuts_ = std::make_unique<X11GlobalShortcuts>();
+  }
   return shell;
 }
 
@@ -164,7 +174,7 @@ void GtkShell::create_main_window() {
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
   }
-  window_ = std::make_unique<GtkPanelWindow>(config_.window);
+  window_ = std::make_unique<GtkPanelWindow>(config_.window, layer_surface_);
   if (config_.window.visible) window_->show();
 }
 

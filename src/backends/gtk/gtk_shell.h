@@ -23,7 +23,6 @@ namespace pelune {
 class GtkPanelWindow;
 class WebView;
 class TrayBackend;
-class X11GlobalShortcuts;
 class ScriptCommandService;
 
 // The desktop shell on GTK 3: a GApplication (the single-instance guard on the session bus),
@@ -82,12 +81,14 @@ class GtkShell final : public Shell {
   std::unique_ptr<GtkPanelWindow> window_;
   std::unique_ptr<WebView> web_view_;
   std::unique_ptr<TrayBackend> tray_;
-  std::unique_ptr<X11GlobalShortcuts> shortcuts_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
   std::unique_ptr<ScriptCommandService> script_service_;
   std::function<std::expected<void, std::string>()> on_ready_;
   std::function<void()> on_activate_again_;
   bool activated_ = false;
   int exit_code_ = 0;
+  // The panel is a layer surface (the compositor offers them, GTK runs on Wayland).
+  bool layer_surface_ = false;
 };
 
 }  // namespace pelune

@@ -26,6 +26,9 @@ class FakePanelWindow final : public PanelWindow {
   std::optional<std::pair<double, double>> size;
   std::vector<std::string> calls;
   WindowEventHandler event_handler;
+  // A layer surface: placed by anchoring, never by position.
+  bool layer_surface = false;
+  std::optional<Anchoring> anchoring;
 
   std::optional<bool> is_visible() override { return visible; }
   void show() override {
@@ -44,6 +47,11 @@ class FakePanelWindow final : public PanelWindow {
   void set_size(double w, double h) override {
     calls.push_back("size");
     size = {w, h};
+  }
+  bool anchored() override { return layer_surface; }
+  void set_anchoring(const Anchoring& a) override {
+    calls.push_back("anchoring");
+    anchoring = a;
   }
   std::optional<MonitorInfo> current_monitor() override { return monitor; }
   // The monitor holding the point, else the nearest, as a display server answers.
