@@ -25,7 +25,7 @@ PROGRAMS = ["usr/bin/pelune", "usr/bin/pelune-invoke"]
 MODULE = "usr/lib/pelune/pelune-webview.so"
 EXPECTED = [*PROGRAMS, MODULE, DESKTOP_FILE, *ICONS.values()]
 # The libraries the program links, by their Debian 12 package names.
-NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libnotify4", "libcurl4", "libx11-6", "libxss1",
+NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libx11-6", "libxss1",
           "libbrotli1", "libuuid1"]
 
 
