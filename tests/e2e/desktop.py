@@ -68,6 +68,7 @@ class Desktop:
         bus_services: the names the session bus may start on demand, none unless the test set
         its bus up so."""
         self.bus_services = set(bus_services)
+        self._check_bus(os.environ.get("DBUS_SESSION_BUS_ADDRESS"))
         self.artifacts = artifacts
         self.tray_edge = tray_edge
         self.monitors = monitors
@@ -89,7 +90,6 @@ class Desktop:
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def start(self, attempts=3):
-        self._check_bus()
         # A desktop that does not come up is the machine's trouble, not the program's: once
         # (seen under a full CI load) the X server stopped answering before the tray host had
         # mapped. Say what the desktop's processes were doing, then start a fresh one.
@@ -103,10 +103,9 @@ class Desktop:
                 if attempt == attempts:
                     raise
 
-    def _check_bus(self):
+    def _check_bus(self, address):
         """A service installed on the machine (a second desktop's notification server, say) must
         not be what the program meets: the bus may start only the services the test named."""
-        address = self.env.get("DBUS_SESSION_BUS_ADDRESS")
         if not address:
             return
         import dbus

@@ -28,10 +28,14 @@ def timed_call(name, args="{}"):
 
 def check_nothing_waits(desk, app, log):
     app.start_onboarded()
+    # The program has done starting (its page loads on the main loop) before any notice.
+    expect(wait_for(lambda: timed_call("get_situational_snapshot")[0] < 1, 60, step=0.2),
+           "the program never answered within a second after its start")
     for _ in range(3):
         took, answer = timed_call("request_notification_permission")
         expect(answer == "null", f"request_notification_permission answered {answer}")
         expect(took < 1, f"request_notification_permission took {took:.1f} s")
+        print(f"request_notification_permission answered in {took * 1000:.0f} ms")
     # The notices reached the bus: it started the service, or the server got the calls.
     asked = wait_for(lambda: os.path.exists(log + ".calls"), 20)
     expect(asked, "no notification server was asked: the test did not reach the stalled server")
