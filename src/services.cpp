@@ -2,7 +2,7 @@
 
 #include "analytics/event_log.h"
 #include "backends/curl/curl_http_client.h"
-#include "backends/notify/libnotify_notifier.h"
+#include "backends/notify/bus_notifier.h"
 #include "backends/wayland/desktop_activity_probe.h"
 #include "bridge/handle_invoke.h"
 #include "config/config.h"
@@ -17,7 +17,7 @@ struct PlatformServices::Impl {
   explicit Impl(const AppContext& context)
       : updater(*http, std::string(context.update_endpoint),
                 std::string(context.identity.version)) {}
-  LibnotifyNotifier notifier;
+  BusNotifier notifier;
   DesktopActivityProbe probe;
   std::shared_ptr<CurlHttpClient> http = std::make_shared<CurlHttpClient>();
   FeedUpdaterFactory updater;

@@ -11,7 +11,7 @@ PACKAGES=(
   # build, and the Debian package (dpkg-dev finds the package's dependencies)
   build-essential cmake pkg-config git dpkg-dev
   nlohmann-json3-dev libcurl4-openssl-dev uuid-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
   libx11-dev libxss-dev
   # the tray icon on StatusNotifierItem hosts: its menu over com.canonical.dbusmenu
   libdbusmenu-glib-dev

@@ -4,7 +4,7 @@ beside busy loops and in fresh programs of a few showings each: prints the time 
 fully visible "Begin" and how many came later than 3 s. A page that lost its frame clock is
 counted: left frozen (with what the page and the engine were doing), or replaced by the program
 (the driver's session ends with it); either way a fresh program goes on with the rest.
-Usage: dbus-run-session -- /usr/bin/python3 tools/showings.py [--count 500] [--busy N]
+Usage: dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/showings.py [--count 500] [--busy N]
        [--per-program 8] [--trace] [--binary build/src/pelune_automation]"""
 
 import argparse

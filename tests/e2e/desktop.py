@@ -1,5 +1,7 @@
 """A virtual desktop for end-to-end runs: Xvfb on a free display, openbox, trayer as the tray
-host, a fresh HOME and XDG_DATA_HOME with a silent ALSA device. Run inside dbus-run-session."""
+host, a fresh HOME and XDG_DATA_HOME with a silent ALSA device. Run on the tests' own session bus
+(dbus-run-session --config-file=tests/support/session_bus.conf), which offers no service of the
+machine's."""
 
 import os
 import re
@@ -25,6 +27,10 @@ def wait_for(predicate, timeout, step=0.05):
 
 class Unavailable(Exception):
     """The machine cannot run this desktop (the test is skipped, not failed)."""
+
+
+class ForeignBus(Exception):
+    """The session bus can start services the test did not ask for."""
 
 
 # The dummy driver's screen, wide enough for two monitors side by side; no input devices but the
@@ -55,9 +61,14 @@ MODE_1080P = ["173.00", "1920", "2048", "2248", "2576", "1080", "1083", "1088", 
 
 
 class Desktop:
-    def __init__(self, artifacts, name, tray_edge="bottom", monitors=1, tray_monitor=None):
+    def __init__(self, artifacts, name, tray_edge="bottom", monitors=1, tray_monitor=None,
+                 bus_services=()):
         """monitors=2: Xorg's dummy driver with two 1920x1080 monitors side by side, (0,0) and
-        (1920,0), the tray host on tray_monitor; otherwise Xvfb's single 1920x1080 screen."""
+        (1920,0), the tray host on tray_monitor; otherwise Xvfb's single 1920x1080 screen.
+        bus_services: the names the session bus may start on demand, none unless the test set
+        its bus up so."""
+        self.bus_services = set(bus_services)
+        self._check_bus(os.environ.get("DBUS_SESSION_BUS_ADDRESS"))
         self.artifacts = artifacts
         self.tray_edge = tray_edge
         self.monitors = monitors
@@ -91,6 +102,22 @@ class Desktop:
                 self._stop_procs()
                 if attempt == attempts:
                     raise
+
+    def _check_bus(self, address):
+        """A service installed on the machine (a second desktop's notification server, say) must
+        not be what the program meets: the bus may start only the services the test named."""
+        if not address:
+            return
+        import dbus
+        bus = dbus.bus.BusConnection(address)
+        try:
+            names = set(map(str, bus.list_activatable_names())) - {"org.freedesktop.DBus"}
+        finally:
+            bus.close()
+        if names != self.bus_services:
+            raise ForeignBus(f"the session bus can start {sorted(names)}, the test expects "
+                             f"{sorted(self.bus_services)}: run it on the tests' own bus "
+                             "(tests/support/session_bus.conf)")
 
     def _start_once(self):
         if self.monitors == 2:

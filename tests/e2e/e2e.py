@@ -434,9 +434,11 @@ def local_feed(desk, feed, delays=()):
            "the notification server did not start")
 
     def shown():
+        # What a user sees of each notice.
         try:
             with open(notices) as f:
-                return [json.loads(line) for line in f if line.strip()]
+                return [{key: record[key] for key in ("app_name", "summary", "body")}
+                        for record in map(json.loads, filter(str.strip, f))]
         except FileNotFoundError:
             return []
     return shown, asked
@@ -538,7 +540,8 @@ def run_scenario(scenarios, make_app, failures=(AssertionError, subprocess.Timeo
     binary, artifacts, name = sys.argv[1:4]
     scenario = scenarios[name]
     desk = Desktop(artifacts, name, getattr(scenario, "tray_edge", "bottom"),
-                   getattr(scenario, "monitors", 1), getattr(scenario, "tray_monitor", None))
+                   getattr(scenario, "monitors", 1), getattr(scenario, "tray_monitor", None),
+                   getattr(scenario, "bus_services", ()))
     try:
         desk.start()
     except Unavailable as e:

@@ -28,7 +28,7 @@ DOCS = [COPYRIGHT, "usr/share/doc/pelune/changelog.gz"]
 EXPECTED = [*PROGRAMS, MODULE, DESKTOP_FILE, *ICONS.values(), *DOCS]
 COPYRIGHT_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 # The libraries the program links, by their Debian 12 package names.
-NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libnotify4", "libcurl4", "libx11-6", "libxss1",
+NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libx11-6", "libxss1",
           "libbrotli1", "libuuid1"]
 
 

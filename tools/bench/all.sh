@@ -24,12 +24,12 @@ benches=(
   "records|build/tools/bench/records_bench \"$(mktemp -d)\""
   "frame-chromium|node tools/bench/player_frame.mjs --seconds $seconds"
   "frame-panel|tools/bench/player_frame_panel.sh $seconds"
-  "practice-panel|dbus-run-session -- /usr/bin/python3 tools/bench/frames.py build/src/pelune_automation --seconds $seconds"
+  "practice-panel|dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/frames.py build/src/pelune_automation --seconds $seconds"
   "stall|tools/bench/stall.sh $rounds"
-  "start|dbus-run-session -- /usr/bin/python3 tools/bench/start.py build/src/pelune_automation --practices $starts"
+  "start|dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/start.py build/src/pelune_automation --practices $starts"
   "desktop|tools/bench/desktop.sh $idle $runs"
-  "memory|dbus-run-session -- /usr/bin/python3 tools/bench/memory.py build/src/pelune_automation --toggles 100 --practices 10"
-  "load|dbus-run-session -- /usr/bin/python3 tools/bench/load.py build/src/pelune_automation --calls $calls --toggles $toggles --practices $practices"
+  "memory|dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/memory.py build/src/pelune_automation --toggles 100 --practices 10"
+  "load|dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/load.py build/src/pelune_automation --calls $calls --toggles $toggles --practices $practices"
 )
 
 failed=()

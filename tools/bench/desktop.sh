@@ -10,5 +10,5 @@ runs=${2:-9}
 ./tools/deps.sh --test --bench
 cmake -S . -B build -DPELUNE_AUTOMATION=ON >/dev/null
 cmake --build build -j"$(nproc)" --target pelune pelune_automation >/dev/null
-exec dbus-run-session -- /usr/bin/python3 tools/bench/desktop.py build/src/pelune \
+exec dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/desktop.py build/src/pelune \
   --idle "$idle" --runs "$runs" --practice build/src/pelune_automation
