@@ -243,6 +243,9 @@ class Starter:
         self.env["PELUNE_WL_VNC_PORT"] = str(VNC_PORT)
 
     def start_gnome(self):
+        # What a GNOME session tells its programs: GNOME's programs keep GTK's X11 back end.
+        self.env["XDG_CURRENT_DESKTOP"] = "GNOME"
+        self.env["XDG_SESSION_TYPE"] = "wayland"
         self.bus("system", "DBUS_SYSTEM_BUS_ADDRESS")
         self.bus("session", "DBUS_SESSION_BUS_ADDRESS")
         # gsettings writes through dconf, which the bus would otherwise activate.

@@ -15,6 +15,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 from compositor import session, wait_for  # noqa: E402
+from layer_panel import BAR_HEIGHT, MARGIN, PANEL, frame, region_equal  # noqa: E402
 from desktop import Desktop  # noqa: E402
 from e2e import Pelune, expect  # noqa: E402
 
@@ -110,13 +111,20 @@ def main(binary):
         icon = wait_for(lambda: find_icon(s, "icon"), 30, step=0.5)
         expect(icon, "the icon does not show in the bar")
 
+        # The panel is a layer surface, which no window list shows: it is seen where it stands,
+        # at the top-right corner below the bar.
+        width, _ = s.output_size
+        box = (width - MARGIN - PANEL[0], BAR_HEIGHT + MARGIN, width - MARGIN,
+               BAR_HEIGHT + MARGIN + PANEL[1])
+        bare = frame(s)
         s.click(*icon, button=1)
-        expect(wait_for(app.panel_visible, 20), "a left click did not show the panel")
+        expect(wait_for(lambda: not region_equal(bare, frame(s), box), 20, step=0.2),
+               "a left click did not show the panel")
         s.screenshot("panel-shown")
         # Beyond the guard against a click that only took the focus away.
         wait_for(lambda: False, 0.5)
         s.click(*icon, button=1)
-        expect(wait_for(lambda: not app.panel_visible(), 20),
+        expect(wait_for(lambda: region_equal(bare, frame(s), box), 20, step=0.2),
                "a second left click did not hide the panel")
 
         want = [(i + 1, t, label, True, True) for i, (t, label) in enumerate(MENU)]
@@ -125,7 +133,9 @@ def main(binary):
         s.click(*icon, button=3)
         wait_for(lambda: False, 1.0)
         s.screenshot("menu")
-        expect(not app.panel_visible(), "the right click toggled the panel")
+        # waybar's menu hangs over the top of the panel's place: the rows below it tell.
+        below_menu = (box[0], box[1] + 160, box[2], box[3])
+        expect(region_equal(bare, frame(s), below_menu), "the right click toggled the panel")
         s.key("escape")
         # What the host sends when Quit is chosen.
         s.call(owner, "/MenuBar", "com.canonical.dbusmenu", "Event",
