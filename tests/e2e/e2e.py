@@ -249,6 +249,8 @@ def scenario_tray_host_slides(desk, app):
     with open(log_path, "w") as log:
         desk.spawn(["stdbuf", "-oL", "xev", "-id", panel, "-event", "structure"], stdout=log)
     time.sleep(1)  # xev listening
+    # A late placement of the first showing tells the panel its place again: no move.
+    start = desk.geometry(panel)
     # Twelve steps of 40 px leftwards, 20 ms apart, in one client.
     steps = []
     for i in range(1, 13):
@@ -264,7 +266,7 @@ def scenario_tray_host_slides(desk, app):
         # The window manager tells the panel each place it moves it to, in root coordinates.
         places = re.findall(r"ConfigureNotify event, [^\n]*synthetic YES[^\n]*\n[^\n]*"
                             r"\((-?\d+),(-?\d+)\)", log.read())
-    places = list(dict.fromkeys((int(x), int(y)) for x, y in places))
+    places = [p for p in dict.fromkeys((int(x), int(y)) for x, y in places) if p != start]
     expect(places == [expected(app.tray())], f"the panel took the places {places} on its way")
 
 

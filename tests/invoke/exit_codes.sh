@@ -135,7 +135,8 @@ fi
 
 # A session bus on which no Pelune runs: the same as no bus.
 if command -v dbus-run-session >/dev/null; then
-  runner=(dbus-run-session --)
+  # The tests' own bus, which can start nothing of the machine's.
+  runner=(dbus-run-session --config-file="$(dirname "$0")/../support/session_bus.conf" --)
   expect 0 '{"completed":1,"total":1}' "" -- get_session_stats
   running_only
   runner=()
