@@ -62,12 +62,16 @@ ReminderCycleResult reminder_cycle(App& app, const LastSessionTime& last_session
 using ReminderSleep = std::function<void()>;
 void sleep_reminder_poll();
 
+// Told the result of each cycle, the last one included; empty for none.
+using ReminderCycleObserver = std::function<void(ReminderCycleResult)>;
+
 // Sleeps and cycles for the life of the process; returns only when a notice thread cannot be
 // started, after writing "failed to spawn thread" to standard error. The process goes on.
 void reminder_loop(App app, LastSessionTime last_session, SituationalStateHandle situational,
                    SnoozedUntil snoozed_until,
                    const NoticeStarter& start_notice = start_reminder_notice,
-                   const ReminderSleep& sleep = sleep_reminder_poll);
+                   const ReminderSleep& sleep = sleep_reminder_poll,
+                   const ReminderCycleObserver& on_cycle = {});
 
 // The body of the reminder thread that setup starts.
 void reminder_thread(App app, LastSessionTime last_session, SituationalStateHandle situational,

@@ -75,12 +75,14 @@ void sleep_reminder_poll() { std::this_thread::sleep_for(REMINDER_POLL_SECS); }
 
 void reminder_loop(App app, LastSessionTime last_session, SituationalStateHandle situational,
                    SnoozedUntil snoozed_until, const NoticeStarter& start_notice,
-                   const ReminderSleep& sleep) {
+                   const ReminderSleep& sleep, const ReminderCycleObserver& on_cycle) {
   bool overdue_latch = false;
   for (;;) {
     sleep();
-    if (reminder_cycle(app, last_session, situational, snoozed_until, overdue_latch,
-                       start_notice) == ReminderCycleResult::NoticeFailed) {
+    const ReminderCycleResult result =
+        reminder_cycle(app, last_session, situational, snoozed_until, overdue_latch, start_notice);
+    if (on_cycle) on_cycle(result);
+    if (result == ReminderCycleResult::NoticeFailed) {
       // Only exhausted resources get here: this thread ends, the rest of the program goes on.
       std::fputs("failed to spawn thread\n", stderr);
       std::fflush(stderr);

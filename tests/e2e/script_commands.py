@@ -1,7 +1,8 @@
 """pelune-invoke against the real pelune on a virtual desktop: the running program answers every
 command, and once it has quit only the data folder's commands still run.
-Usage (inside dbus-run-session): script_commands.py BINARY ARTIFACT_DIR SCENARIO, with
-PELUNE_INVOKE naming the pelune-invoke to test."""
+Usage (inside dbus-run-session): script_commands.py BINARY ARTIFACT_DIR SCENARIO, with BINARY the
+end-to-end build (it reports its reminder cycles) and PELUNE_INVOKE naming the pelune-invoke to
+test."""
 
 import json
 import os
@@ -33,6 +34,29 @@ def expect_answer(desk, name, args, want):
     expect(got == (0, want, ""), f"{name} {args}: {got}, wanted the answer {want}")
 
 
+REMINDER_CYCLE = "e2e: reminder cycle "
+
+
+def noon_zone():
+    """A time zone in which it is about noon now, inside the reminder hours whenever this runs."""
+    return f"PELUNE{time.gmtime().tm_hour - 12:+d}"
+
+
+def loop_sees_after(desk, app, name, args):
+    """Runs a command that answers null and returns what the running program's reminder loop
+    found in its first cycle begun after the answer."""
+    def cycles():
+        lines = app.stderr().split("\n")[:-1]  # whole lines only
+        return [l[len(REMINDER_CYCLE):] for l in lines if l.startswith(REMINDER_CYCLE)]
+    expect_answer(desk, name, args, "null")
+    # The first cycle reported from here on may have read the snooze before the command; the next
+    # began after it.
+    seen = len(cycles())
+    later = wait_for(lambda: cycles()[seen + 1:], 15)
+    expect(later, f"no reminder cycle after {name}: {cycles()[-3:]}")
+    return later[0]
+
+
 def bus_call(name, args_json):
     """The method as any client on the bus calls it, without pelune-invoke's own checks."""
     proxy = dbus.SessionBus().get_object(APP_ID, "/" + APP_ID.replace(".", "/"))
@@ -45,6 +69,7 @@ def bus_call(name, args_json):
 def scenario_running(desk, app):
     """Every command goes to the running program: the panel hides and resizes, the snooze is its
     own, the program's errors and refusals come back with their exit codes."""
+    desk.env["TZ"] = noon_zone()
     app.start_onboarded()
     expect_answer(desk, "get_session_stats", None, '{"completed":0,"total":0}')
 
@@ -59,10 +84,13 @@ def scenario_running(desk, app):
     expect_answer(desk, "hide_panel", None, "null")
     expect(wait_for(lambda: not app.panel_visible(), 5), "hide_panel did not hide the panel")
 
-    expect_answer(desk, "snooze_for_minutes", {"minutes": 60}, "null")
+    # The snooze as the reminder loop sees it: set, then gone.
+    seen = loop_sees_after(desk, app, "snooze_for_minutes", {"minutes": 60})
+    expect(seen == "snoozed", f"the reminder loop found {seen!r} after snooze_for_minutes")
     snoozes = [e for e in app.events() if e.get("type") == "snooze_started"]
     expect([e["meta"] for e in snoozes] == [{"duration_minutes": 60}], f"events {app.events()}")
-    expect_answer(desk, "cancel_snooze", None, "null")
+    seen = loop_sees_after(desk, app, "cancel_snooze", None)
+    expect(seen == "not due", f"the reminder loop found {seen!r} after cancel_snooze")
 
     code, out, err = invoke(desk, "get_situational_snapshot")
     snapshot = json.loads(out) if code == 0 else {}

@@ -289,11 +289,15 @@ TEST_F(ReminderTest, TheLoopEndsWithTheSpawnFailureTextWhenANoticeCannotStart) {
     if (cycles <= 2) set_elapsed(minutes(1));
     if (cycles == 3) set_elapsed(minutes(45));
   };
+  std::vector<ReminderCycleResult> seen;
   ::testing::internal::CaptureStderr();
   reminder_loop(
-      app, last_session, situational, snoozed, [](App, std::string) { return false; }, sleep);
+      app, last_session, situational, snoozed, [](App, std::string) { return false; }, sleep,
+      [&](ReminderCycleResult result) { seen.push_back(result); });
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to spawn thread\n");
   EXPECT_EQ(cycles, 3);
+  EXPECT_EQ(seen, (std::vector{ReminderCycleResult::NotDue, ReminderCycleResult::NotDue,
+                               ReminderCycleResult::NoticeFailed}));
   EXPECT_TRUE(data_dir.events().empty());
 }
 
