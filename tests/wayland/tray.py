@@ -1,10 +1,14 @@
 """The tray icon of the real pelune on a headless Wayland session, run inside it by
-compositor.py:  compositor.py sway|gnome ARTIFACT_DIR -- python3 tray.py BINARY
+compositor.py:  compositor.py sway|gnome ARTIFACT_DIR [--no-bar] -- python3 tray.py BINARY
+[--late-bar]
 
 sway + waybar: a StatusNotifierItem; it registers and shows, a left click toggles the panel, the
 menu comes over dbusmenu with its entries exactly, and the Quit entry's event ends the program
-with 0. GNOME Shell: the icon shows through the extension's XEmbed tray (which passes the clicks
-as they are), and no StatusNotifierItem is registered."""
+with 0. With --late-bar (and the session's --no-bar) waybar starts after the program, which
+moves from its XEmbed icon to the item. GNOME Shell: the icon shows through the extension's
+XEmbed tray (which passes the clicks as they are) and no StatusNotifierItem is registered; left
+clicks toggle the panel below the icon, a click on another window hides it, and the menu's last
+entry, Quit, ends the program with 0."""
 
 import os
 import subprocess
@@ -16,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 from compositor import session, wait_for  # noqa: E402
 from desktop import Desktop  # noqa: E402
-from e2e import Pelune, expect  # noqa: E402
+from e2e import PANEL_CLASS, Pelune, expect  # noqa: E402
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 # The icon's filled disc, #7388a5, as the host scales it.
@@ -32,6 +36,20 @@ MENU = [
 ]
 
 
+OTHER_TITLE = "another application"
+OTHER_WINDOW = f"""
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+w = Gtk.Window(title="{OTHER_TITLE}")
+w.set_default_size(300, 200)
+w.move(100, 300)
+w.connect("destroy", Gtk.main_quit)
+w.show_all()
+Gtk.main()
+"""
+
+
 def pixels(png, height):
     """The top `height` rows of a PNG: (width, rows of (r, g, b))."""
     ppm = subprocess.run(["convert", png, "-crop", f"x{height}+0+0", "+repage", "ppm:-"],
@@ -41,6 +59,29 @@ def pixels(png, height):
     data = fields[4]
     return width, [[tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
                    for y in range(rows)]
+
+
+def text_bands(png, x, y, w, h):
+    """The row ranges (first, last, from y) of dark text on the light rows of a rectangle of a
+    screenshot."""
+    ppm = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "ppm:-"],
+                         capture_output=True, check=True, timeout=30).stdout
+    fields = ppm.split(maxsplit=4)
+    width, height, data = int(fields[1]), int(fields[2]), fields[4]
+    sums = [[sum(data[(r * width + c) * 3:(r * width + c) * 3 + 3]) for c in range(width)]
+            for r in range(height)]
+    # Only the menu's light body: the window's edges are its shadow over what lies behind.
+    body = [c for c in range(width) if sum(row[c] > 3 * 200 for row in sums) > height // 2]
+    dark = [sum(row[c] > 3 * 200 for c in body) > len(body) // 2
+            and any(row[c] < 3 * 110 for c in body) for row in sums]
+    bands = []
+    for r, is_dark in enumerate(dark):
+        if is_dark and bands and bands[-1][1] == r - 1:
+            bands[-1][1] = r
+        elif is_dark:
+            bands.append([r, r])
+    # A line or two is the body's border, not text.
+    return [tuple(b) for b in bands if b[1] - b[0] >= 4]
 
 
 def find_icon(s, label):
@@ -72,67 +113,142 @@ def menu_rows(s, owner):
     return rows
 
 
-def main(binary):
+def icon_windows(desk):
+    """The XEmbed icon's X windows, titled as the panel but not its size: (id, w, h, x, y,
+    viewable)."""
+    return [(w[0], w[3], w[4], w[5], w[6], desk.viewable(w[0])) for w in desk.windows()
+            if PANEL_CLASS in w[2] and w[1] == "Pelune" and (w[3], w[4]) != (460, 640)]
+
+
+def program_connection(s, app):
+    """The program's connection to the bus, once the watcher lists its item."""
+    names = s.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "ListNames", None, "(as)")[0]
+    for name in names:
+        if not name.startswith(":"):
+            continue
+        try:
+            pid = s.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetConnectionUnixProcessID", s.GLib.Variant("(s)", (name,)), "(u)")[0]
+        except s.GLib.Error:
+            continue
+        if pid == app.proc.pid and registered(s, name):
+            return name
+    return None
+
+
+def toggle_by_clicks(s, app, icon):
+    s.click(*icon, button=1)
+    expect(wait_for(app.panel_visible, 20), "a left click did not show the panel")
+    s.screenshot("panel-shown")
+    # Beyond the guard against a click that only took the focus away.
+    wait_for(lambda: False, 0.5)
+    s.click(*icon, button=1)
+    expect(wait_for(lambda: not app.panel_visible(), 20),
+           "a second left click did not hide the panel")
+
+
+def gnome(s, desk, app):
+    """The XEmbed icon in the extension's tray: clicks, placement, menu and focus loss."""
+    icon = wait_for(lambda: find_icon(s, "icon"), 30, step=0.5)
+    expect(icon, "the icon does not show in the top bar")
+    items = s.call(WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
+                   "Get", s.GLib.Variant("(ss)", (WATCHER, "RegisteredStatusNotifierItems")),
+                   "(v)")[0]
+    expect(not items, f"items registered with GNOME Shell's watcher: {items}")
+    shown = [w for w in icon_windows(desk) if w[5]]
+    expect(len(shown) == 1, f"the program's icon windows: {icon_windows(desk)}")
+    _, iw, ih, ix, iy, _ = shown[0]
+    expect(ix <= icon[0] < ix + iw and iy <= icon[1] < iy + ih,
+           f"the disc at {icon} is not in the icon's window {shown[0]}")
+
+    toggle_by_clicks(s, app, icon)
+    s.click(*icon, button=1)
+    expect(wait_for(app.panel_visible, 20), "a third left click did not show the panel")
+    # Below the icon in the top bar, clamped to the right edge with the 8 px margin: mutter
+    # places the X window where the program asks.
+    want = (s.output_size[0] - 460 - 8, iy + ih + 8)
+    at = lambda: desk.geometry(app.panel()[0])
+    wait_for(lambda: at() == want, 5)
+    s.screenshot("panel-placed")
+    expect(at() == want, f"the panel stands at {at()}, not {want} (icon window {shown[0]})")
+
+    # A click on another window takes the focus from the panel (the desktop's background is no
+    # window on GNOME: a click there moves no focus).
+    other = subprocess.Popen([sys.executable, "-c", OTHER_WINDOW],
+                             env=dict(desk.env, GDK_BACKEND="x11"))
+    try:
+        expect(wait_for(lambda: desk.find(name=OTHER_TITLE), 20), "the other window did not open")
+        wid, _, _, w, h, _, _ = desk.find(name=OTHER_TITLE)
+        x, y = desk.geometry(wid)
+        s.click(x + w // 2, y + h // 2)
+        hidden = wait_for(lambda: not app.panel_visible(), 20)
+        s.screenshot("focus-lost")
+        expect(hidden, "the panel stayed on focus loss")
+    finally:
+        other.kill()
+        other.wait()
+
+    s.click(*icon, button=3)
+    menu = wait_for(app.menu, 20)
+    s.screenshot("menu")
+    expect(menu, "a right click opened no menu")
+    expect(not app.panel_visible(), "the right click toggled the panel")
+    # The menu's rows of text, top to bottom: its four entries, the separators drawn too light
+    # to count. Quit is the last.
+    _, _, _, mw, mh, mx, my = menu
+    bands = text_bands(s.screenshot("menu-open"), mx, my, mw, mh)
+    expect(len(bands) == 4, f"the menu shows {len(bands)} rows of text: {bands}")
+    s.click(mx + mw // 2, my + (bands[-1][0] + bands[-1][1]) // 2)
+    code = app.wait_exit(20)
+    expect(code == 0, f"Quit ended the program with {code}")
+
+
+def sway(s, desk, app, late_bar):
+    """The StatusNotifierItem in waybar's tray; with late_bar, waybar starts after the program."""
+    if late_bar:
+        # Up on the XEmbed icon, which no one embeds here.
+        expect(wait_for(lambda: icon_windows(desk), 30), "the program made no XEmbed icon")
+        expect(not s.name_owner(WATCHER), "a watcher is up before the bar")
+        s.start_bar()
+    owner = wait_for(lambda: program_connection(s, app), 30)
+    expect(owner, "the watcher lists no item of the program")
+    if late_bar:
+        expect(wait_for(lambda: not icon_windows(desk), 10),
+               f"the XEmbed icon stayed: {icon_windows(desk)}")
+    icon = wait_for(lambda: find_icon(s, "icon"), 30, step=0.5)
+    expect(icon, "the icon does not show in the bar")
+    toggle_by_clicks(s, app, icon)
+
+    want = [(i + 1, t, label, True, True) for i, (t, label) in enumerate(MENU)]
+    got = menu_rows(s, owner)
+    expect(got == want, f"the menu's layout is {got}")
+    s.click(*icon, button=3)
+    wait_for(lambda: False, 1.0)
+    s.screenshot("menu")
+    expect(not app.panel_visible(), "the right click toggled the panel")
+    s.key("escape")
+    # What the host sends when Quit is chosen.
+    s.call(owner, "/MenuBar", "com.canonical.dbusmenu", "Event",
+           s.GLib.Variant("(isvu)", (7, "clicked", s.GLib.Variant("i", 0), 0)))
+    code = app.wait_exit(20)
+    expect(code == 0, f"Quit ended the program with {code}")
+
+
+def main(binary, late_bar=False):
     s = session()
-    desk = Desktop(s.artifacts, f"{s.kind}-tray")
+    name = f"{s.kind}-tray" + ("-late-bar" if late_bar else "")
+    desk = Desktop(s.artifacts, name)
     desk.env = dict(os.environ, XDG_DATA_HOME=desk.data)
     app = Pelune(desk, binary)
     app.mark_onboarded()
     app.start()
     try:
         if s.kind == "gnome":
-            icon = wait_for(lambda: find_icon(s, "icon"), 30, step=0.5)
-            expect(icon, "the icon does not show in the top bar")
-            items = s.call(WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
-                           "Get", s.GLib.Variant("(ss)", (WATCHER, "RegisteredStatusNotifierItems")),
-                           "(v)")[0]
-            expect(not items, f"items registered with GNOME Shell's watcher: {items}")
-            print(f"{s.kind}: tray checks passed", file=sys.stderr)
-            return 0
-        # The program's connection: the one whose item the watcher lists.
-        def item():
-            names = s.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "ListNames", None, "(as)")[0]
-            for name in names:
-                if not name.startswith(":"):
-                    continue
-                try:
-                    pid = s.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                 "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                                 s.GLib.Variant("(s)", (name,)), "(u)")[0]
-                except s.GLib.Error:
-                    continue
-                if pid == app.proc.pid and registered(s, name):
-                    return name
-            return None
-        owner = wait_for(item, 30, step=0.2)
-        expect(owner, "the watcher lists no item of the program")
-        icon = wait_for(lambda: find_icon(s, "icon"), 30, step=0.5)
-        expect(icon, "the icon does not show in the bar")
-
-        s.click(*icon, button=1)
-        expect(wait_for(app.panel_visible, 20), "a left click did not show the panel")
-        s.screenshot("panel-shown")
-        # Beyond the guard against a click that only took the focus away.
-        wait_for(lambda: False, 0.5)
-        s.click(*icon, button=1)
-        expect(wait_for(lambda: not app.panel_visible(), 20),
-               "a second left click did not hide the panel")
-
-        want = [(i + 1, t, label, True, True) for i, (t, label) in enumerate(MENU)]
-        got = menu_rows(s, owner)
-        expect(got == want, f"the menu's layout is {got}")
-        s.click(*icon, button=3)
-        wait_for(lambda: False, 1.0)
-        s.screenshot("menu")
-        expect(not app.panel_visible(), "the right click toggled the panel")
-        s.key("escape")
-        # What the host sends when Quit is chosen.
-        s.call(owner, "/MenuBar", "com.canonical.dbusmenu", "Event",
-               s.GLib.Variant("(isvu)", (7, "clicked", s.GLib.Variant("i", 0), 0)))
-        code = app.wait_exit(20)
-        expect(code == 0, f"Quit ended the program with {code}")
-        print(f"{s.kind}: tray checks passed", file=sys.stderr)
+            gnome(s, desk, app)
+        else:
+            sway(s, desk, app, late_bar)
+        print(f"{name}: tray checks passed", file=sys.stderr)
         return 0
     finally:
         if app.proc.poll() is None:
@@ -145,4 +261,4 @@ def main(binary):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], "--late-bar" in sys.argv[2:]))
