@@ -7,8 +7,9 @@ menu comes over dbusmenu with its entries exactly, and the Quit entry's event en
 with 0. With --late-bar (and the session's --no-bar) waybar starts after the program, which
 moves from its XEmbed icon to the item. GNOME Shell: the icon shows through the extension's
 XEmbed tray (which passes the clicks as they are) and no StatusNotifierItem is registered; left
-clicks toggle the panel below the icon, a click on another window hides it, and the menu's last
-entry, Quit, ends the program with 0."""
+clicks toggle the panel below the icon, a click on another window hides it, the open menu's
+entries are exactly the program's (read through the accessibility bus), and its last entry,
+Quit, ends the program with 0."""
 
 import os
 import subprocess
@@ -148,6 +149,30 @@ def toggle_by_clicks(s, app, icon):
            "a second left click did not hide the panel")
 
 
+def shown_menu_entries():
+    """The entries of the program's open menu as the accessibility bus has them: (kind, label),
+    kind "standard" or "separator"."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+
+    def children(acc):
+        return [c for c in (acc.get_child_at_index(i) for i in range(acc.get_child_count())) if c]
+
+    desktop = Atspi.get_desktop(0)
+    for application in children(desktop):
+        if application.get_name() != "pelune":
+            continue
+        for window in children(application):
+            for menu in children(window):
+                if (menu.get_role() == Atspi.Role.MENU
+                        and menu.get_state_set().contains(Atspi.StateType.SHOWING)):
+                    kinds = {Atspi.Role.MENU_ITEM: "standard", Atspi.Role.SEPARATOR: "separator"}
+                    return [(kinds.get(item.get_role(), item.get_role_name()), item.get_name())
+                            for item in children(menu)]
+    return None
+
+
 def gnome(s, desk, app):
     """The XEmbed icon in the extension's tray: clicks, placement, menu and focus loss."""
     icon = wait_for(lambda: find_icon(s, "icon"), 30, step=0.5)
@@ -194,6 +219,9 @@ def gnome(s, desk, app):
     s.screenshot("menu")
     expect(menu, "a right click opened no menu")
     expect(not app.panel_visible(), "the right click toggled the panel")
+    want = [(t, label or "") for t, label in MENU]
+    shown = wait_for(lambda: shown_menu_entries() == want, 20)
+    expect(shown, f"the open menu's entries are {shown_menu_entries()}")
     # The menu's rows of text, top to bottom: its four entries, the separators drawn too light
     # to count. Quit is the last.
     _, _, _, mw, mh, mx, my = menu
@@ -240,6 +268,16 @@ def main(binary, late_bar=False):
     name = f"{s.kind}-tray" + ("-late-bar" if late_bar else "")
     desk = Desktop(s.artifacts, name)
     desk.env = dict(os.environ, XDG_DATA_HOME=desk.data)
+    accessibility = None
+    if s.kind == "gnome":
+        # The XEmbed menu is the program's own GTK menu: its entries are read from the program
+        # through the accessibility bus.
+        accessibility = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher",
+                                          "--launch-immediately"], stdin=subprocess.DEVNULL)
+        expect(wait_for(lambda: s.name_owner("org.a11y.Bus"), 20),
+               "the accessibility bus did not start")
+        for name in ("NO_AT_BRIDGE", "GTK_A11Y"):
+            desk.env.pop(name, None)
     app = Pelune(desk, binary)
     app.mark_onboarded()
     app.start()
@@ -254,6 +292,9 @@ def main(binary, late_bar=False):
         if app.proc.poll() is None:
             app.proc.kill()
         app.proc.wait()
+        if accessibility:
+            accessibility.terminate()
+            accessibility.wait()
         with open(app.err_path) as f:
             err = f.read().strip()
         if err:
