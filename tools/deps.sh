@@ -61,6 +61,8 @@ TEST_PACKAGES=(
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-desktop-portal-kde
   gnome-shell mutter gnome-shell-extension-appindicator xdg-desktop-portal-gnome
   gnome-session-bin gnome-settings-daemon
+  # the XEmbed tray menu's entries read through the accessibility bus
+  at-spi2-core gir1.2-atspi-2.0
   kwin-wayland qtwayland5
 )
 

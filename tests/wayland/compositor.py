@@ -4,12 +4,14 @@ back end.
 
 From outside, as any user (root too; the compositors themselves never run as root):
 
-    python3 tests/wayland/compositor.py sway|gnome|kwin ARTIFACT_DIR -- PROGRAM [ARGS...]
+    python3 tests/wayland/compositor.py sway|gnome|kwin ARTIFACT_DIR [--no-bar] -- PROGRAM [ARGS...]
 
 starts the session in namespaces of its own (user, mount, net, pid: a private /tmp, a loopback of
 its own, every process gone when it ends), on a private session bus that offers only what the
 session starts (GNOME also gets a system bus of its own), then runs PROGRAM inside it and exits
 with PROGRAM's code. Exit 77, the reason on standard error, when the compositor cannot start here.
+GNOME's session starts with its overview closed. --no-bar (sway): waybar is not started, PROGRAM
+starts it with start_bar().
 
 PROGRAM finds WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (XWayland), DBUS_SESSION_BUS_ADDRESS, HOME
 and the XDG folders set. A Python PROGRAM drives the session through this module:
@@ -21,6 +23,7 @@ and the XDG folders set. A Python PROGRAM drives the session through this module
     s.click(x, y, button=1)        # pointer: wayvnc's virtual pointer on sway, RemoteDesktop on GNOME
     s.key("ctrl+alt+shift+n")      # a chord: wtype on sway, RemoteDesktop on GNOME
     s.name_owner("org.kde.StatusNotifierWatcher")   # the unique name, or None
+    s.start_bar()                  # sway --no-bar: starts waybar, returns once its watcher is up
     s.call(name, path, iface, method, args_variant) # a session-bus call, its GLib.Variant answer
     s.output_size                  # (1280, 800)
 
@@ -66,8 +69,8 @@ SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bu
 SWAY_CONFIG = """output HEADLESS-1 resolution {w}x{h} position 0 0
 seat seat0 fallback true
 exec env > {env_file}
-exec waybar -c {waybar_config} > {log_dir}/waybar.log 2>&1
 """
+WAYBAR_EXEC = "exec {command}\n"
 WAYBAR_CONFIG = ('{ "layer": "top", "position": "top", "height": 30, "modules-right": ["tray"],'
                  ' "tray": { "icon-size": 22 } }')
 
@@ -81,13 +84,18 @@ def skip(reason):
 
 NEEDS = {
     "sway": ["sway", "waybar", "grim", "wtype", "wayvnc", "Xwayland", "dbus-daemon"],
-    "gnome": ["gnome-shell", "Xwayland", "dbus-daemon", "gsettings"],
+    "gnome": ["gnome-shell", "Xwayland", "dbus-daemon", "gsettings", "gdbus"],
     "kwin": ["kwin_wayland", "dbus-daemon", "/usr/libexec/xdg-desktop-portal",
              "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"],
 }
 
 
-def outside(kind, artifacts, program):
+def waybar_command(root, logs):
+    return f"waybar -c {os.path.join(root, 'waybar.json')} > {logs}/waybar.log 2>&1"
+OPTIONS = {"sway": ("--no-bar",)}
+
+
+def outside(kind, artifacts, options, program):
     missing = [tool for tool in NEEDS[kind] + ["unshare"] if not shutil.which(tool)]
     if missing:
         skip(f"{kind}: {' '.join(missing)} not installed (tools/deps.sh --test)")
@@ -100,7 +108,7 @@ def outside(kind, artifacts, program):
     argv = ["unshare", "--user", "--map-root-user", "--mount", "--net", "--pid", "--fork",
             "--kill-child", "--mount-proc", "--propagation", "private",
             sys.executable, os.path.abspath(__file__), "--stage=root", kind,
-            os.path.abspath(artifacts), "--", *program]
+            os.path.abspath(artifacts), *options, "--", *program]
     try:
         done = subprocess.run(argv)
     except KeyboardInterrupt:
@@ -111,7 +119,7 @@ def outside(kind, artifacts, program):
     return done.returncode
 
 
-def as_namespace_root(kind, artifacts, program):
+def as_namespace_root(kind, artifacts, options, program):
     """Root of the new user namespace: what only root may do, then the session user."""
     open(os.path.join(artifacts, f".{kind}-started"), "w").close()
     ip = shutil.which("ip") or "/usr/sbin/ip"
@@ -134,14 +142,15 @@ def as_namespace_root(kind, artifacts, program):
         subprocess.run(["mount", "-t", "tmpfs", "tmpfs", "/run/systemd"], check=True)
     os.execvp("unshare", ["unshare", "--user", f"--map-user={SESSION_USER}",
                           f"--map-group={SESSION_USER}", sys.executable, os.path.abspath(__file__),
-                          "--stage=user", kind, artifacts, "--", *program])
+                          "--stage=user", kind, artifacts, *options, "--", *program])
 
 
 # --- Inside: the session ----------------------------------------------------------------------
 
 class Starter:
-    def __init__(self, kind, artifacts):
+    def __init__(self, kind, artifacts, options):
         self.kind = kind
+        self.bar = "--no-bar" not in options
         self.artifacts = artifacts
         self.root = tempfile.mkdtemp(prefix="session-", dir="/tmp")
         self.logs = os.path.join(artifacts, f"{kind}-session")
@@ -225,8 +234,9 @@ class Starter:
             f.write(WAYBAR_CONFIG)
         config = os.path.join(self.root, "sway.conf")
         with open(config, "w") as f:
-            f.write(SWAY_CONFIG.format(w=OUTPUT_SIZE[0], h=OUTPUT_SIZE[1], env_file=env_file,
-                                       waybar_config=waybar, log_dir=self.logs))
+            f.write(SWAY_CONFIG.format(w=OUTPUT_SIZE[0], h=OUTPUT_SIZE[1], env_file=env_file))
+            if self.bar:
+                f.write(WAYBAR_EXEC.format(command=waybar_command(self.root, self.logs)))
         env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
                    WLR_RENDERER="pixman")
         sway = self.spawn("sway", ["sway", "-c", config], env)
@@ -237,7 +247,8 @@ class Starter:
         for name in ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"):
             if name in told:
                 self.env[name] = told[name]
-        self.wait_ready(sway, "waybar's tray watcher", lambda: self.owner(WATCHER))
+        if self.bar:
+            self.wait_ready(sway, "waybar's tray watcher", lambda: self.owner(WATCHER))
         vnc = self.spawn("wayvnc", ["wayvnc", "127.0.0.1", str(VNC_PORT)])
         self.wait_ready(vnc, "wayvnc", lambda: port_open(VNC_PORT))
         self.env["PELUNE_WL_VNC_PORT"] = str(VNC_PORT)
@@ -251,10 +262,13 @@ class Starter:
         # gsettings writes through dconf, which the bus would otherwise activate.
         dconf = self.spawn("dconf", ["/usr/libexec/dconf-service"])
         self.wait_ready(dconf, "dconf-service", lambda: self.owner("ca.desrt.dconf"))
-        for key, value in (("disable-user-extensions", "false"),
-                           ("enabled-extensions", f"['{APPINDICATOR}']")):
-            subprocess.run(["gsettings", "set", "org.gnome.shell", key, value], env=self.env,
-                           check=True, timeout=30)
+        # The pointer reaches a place from the top-left corner (see click), which would
+        # otherwise open the overview.
+        for schema, key, value in (("org.gnome.shell", "disable-user-extensions", "false"),
+                                   ("org.gnome.shell", "enabled-extensions", f"['{APPINDICATOR}']"),
+                                   ("org.gnome.desktop.interface", "enable-hot-corners", "false")):
+            subprocess.run(["gsettings", "set", schema, key, value], env=self.env, check=True,
+                           timeout=30)
         display = "pelune-wayland"
         shell = self.spawn("gnome-shell", [
             "gnome-shell", "--headless", "--wayland", "--virtual-monitor",
@@ -267,6 +281,21 @@ class Starter:
                         and glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*")))
         self.env["DISPLAY"] = ":0"
         self.env["XAUTHORITY"] = glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*"))[0]
+        # The shell starts in its overview, which shows windows only as thumbnails.
+        def overview(method, *args):
+            return subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                 "/org/gnome/Shell", "--method", f"org.freedesktop.DBus.Properties.{method}",
+                 "org.gnome.Shell", "OverviewActive", *args],
+                env=self.env, capture_output=True, text=True, timeout=30)
+        # It opens at the end of the shell's start-up, after the watcher is up: closed before
+        # that, it would open again.
+        self.wait_ready(shell, "the start-up overview", lambda: "true" in overview("Get").stdout)
+        closing = overview("Set", "<false>")
+        if closing.returncode != 0:
+            skip(f"gnome: the overview does not close: {closing.stderr.strip()}")
+        self.wait_ready(shell, "the desktop (overview closed)",
+                        lambda: "false" in overview("Get").stdout)
 
     def start_kwin(self):
         self.bus("session", "DBUS_SESSION_BUS_ADDRESS")
@@ -307,8 +336,8 @@ def port_open(port):
         return s.connect_ex(("127.0.0.1", port)) == 0
 
 
-def inside(kind, artifacts, program):
-    starter = Starter(kind, artifacts)
+def inside(kind, artifacts, options, program):
+    starter = Starter(kind, artifacts, options)
     try:
         started = time.monotonic()
         getattr(starter, f"start_{kind}")()
@@ -369,10 +398,15 @@ class VncPointer:
 
 # Linux input codes for RemoteDesktop's keyboard.
 KEYCODES = {"ctrl": 29, "alt": 56, "shift": 42, "super": 125, "esc": 1, "escape": 1,
-            "return": 28, "enter": 28, "space": 57, "tab": 15}
+            "return": 28, "enter": 28, "space": 57, "tab": 15, "up": 103, "down": 108,
+            "left": 105, "right": 106}
 KEYCODES.update(zip("qwertyuiop", range(16, 26)))
 KEYCODES.update(zip("asdfghjkl", range(30, 39)))
 KEYCODES.update(zip("zxcvbnm", range(44, 51)))
+# wtype's names: modifiers by its own words, other keys by their XKB key symbols.
+WTYPE_MODIFIERS = {"super": "logo"}
+WTYPE_KEYS = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L", "super": "Super_L",
+              "esc": "Escape", "enter": "Return"}
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
 
 
@@ -391,6 +425,11 @@ class Session:
         self._vnc = None
         self._remote = None
         self._shots = 0
+        self._bar = None
+        if self.kind == "gnome":
+            # The shell shows a sharing indicator in the top bar while a remote session runs,
+            # which moves the tray's icons: it is there before anything is looked for.
+            self._remote_session()
 
     def call(self, name, path, iface, method, args=None, reply="", timeout_ms=20000):
         GLib = self.GLib
@@ -405,6 +444,16 @@ class Session:
                              self.GLib.Variant("(s)", (name,)))[0]
         except self.GLib.Error:
             return None
+
+    def start_bar(self):
+        if self.kind != "sway" or self._bar is not None or self.name_owner(WATCHER):
+            raise RuntimeError("start_bar: only on a sway session started with --no-bar")
+        logs = os.path.join(self.artifacts, f"{self.kind}-session")
+        self._bar = subprocess.Popen(["sh", "-c", "exec " + waybar_command(self.root, logs)],
+                                     stdin=subprocess.DEVNULL)
+        if not wait_for(lambda: self._bar.poll() is None and self.name_owner(WATCHER),
+                        READY_TIMEOUT, step=0.1):
+            raise RuntimeError(f"waybar's tray watcher did not come up (waybar: {self._bar.poll()})")
 
     def run(self, argv, **kw):
         kw.setdefault("timeout", 30)
@@ -463,15 +512,19 @@ class Session:
             time.sleep(0.1)
 
     def key(self, chord):
-        names = chord.lower().split("+")
+        *mods, last = chord.split("+")
+        mods = [m.lower() for m in mods]
+        names = mods + [last.lower()]
         if self.kind == "sway":
-            *mods, last = names
             argv = ["wtype"]
             for m in mods:
-                argv += ["-M", m]
-            argv += ["-k", last] if len(last) > 1 else [last]
+                argv += ["-M", WTYPE_MODIFIERS.get(m, m)]
+            if len(last) > 1:
+                argv += ["-k", WTYPE_KEYS.get(last.lower(), last)]
+            else:
+                argv += [last]
             for m in reversed(mods):
-                argv += ["-m", m]
+                argv += ["-m", WTYPE_MODIFIERS.get(m, m)]
             done = self.run(argv)
             if done.returncode != 0:
                 raise RuntimeError(f"wtype: {done.stderr.strip()}")
@@ -494,16 +547,19 @@ def main(argv):
     stage = "outside"
     if argv and argv[0].startswith("--stage="):
         stage = argv.pop(0).split("=", 1)[1]
-    if len(argv) < 4 or argv[0] not in NEEDS or argv[2] != "--":
+    end = argv.index("--") if "--" in argv else len(argv)
+    options = argv[2:end]
+    if (end < 2 or end + 1 >= len(argv) or argv[0] not in NEEDS
+            or any(o not in OPTIONS.get(argv[0], ()) for o in options)):
         print(__doc__, file=sys.stderr)
         return 2
-    kind, artifacts, program = argv[0], argv[1], argv[3:]
+    kind, artifacts, program = argv[0], argv[1], argv[end + 1:]
     if stage == "outside":
-        return outside(kind, artifacts, program)
+        return outside(kind, artifacts, options, program)
     if stage == "root":
-        as_namespace_root(kind, artifacts, program)
+        as_namespace_root(kind, artifacts, options, program)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    return inside(kind, artifacts, program)
+    return inside(kind, artifacts, options, program)
 
 
 if __name__ == "__main__":

@@ -5,10 +5,9 @@
 
 #include "backends/dbus/command_service.h"
 #include "backends/dbus/portal_global_shortcuts.h"
+#include "backends/gtk/following_tray.h"
 #include "backends/gtk/gtk_panel_window.h"
-#include "backends/gtk/gtk_tray.h"
 #include "backends/gtk/png_image.h"
-#include "backends/gtk/sni_tray.h"
 #include "backends/gtk/web_view.h"
 #include "backends/x11/x11_global_shortcuts.h"
 #include "platform/desktop_session.h"
@@ -29,15 +28,10 @@ constexpr guint WEB_VIEW_AT_LATEST_MS = 250;
 void quieten_webkit() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
 
 // A StatusNotifierItem where the session has a host for one that passes its clicks, otherwise
-// the XEmbed icon.
+// the XEmbed icon until such a host appears.
 std::unique_ptr<TrayBackend> make_tray(std::span<const std::uint8_t> png) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  std::unique_ptr<TrayBackend> tray;
-  if (SniTray::suits(bus)) {
-    tray = std::make_unique<SniTray>(png, bus);
-  } else {
-    tray = std::make_unique<GtkTray>(png);
-  }
+  auto tray = std::make_unique<FollowingTray>(png, bus);
   if (bus) g_object_unref(bus);
   return tray;
 }

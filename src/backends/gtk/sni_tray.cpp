@@ -11,7 +11,6 @@ namespace pelune {
 
 namespace {
 
-constexpr char WATCHER_NAME[] = "org.kde.StatusNotifierWatcher";
 constexpr char WATCHER_PATH[] = "/StatusNotifierWatcher";
 constexpr char ITEM_PATH[] = "/StatusNotifierItem";
 constexpr char MENU_PATH[] = "/MenuBar";

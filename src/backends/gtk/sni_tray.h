@@ -20,6 +20,8 @@ namespace pelune {
 // for hosts with an org.kde.StatusNotifierWatcher. Registered again whenever a watcher appears.
 class SniTray final : public TrayBackend {
  public:
+  static constexpr char WATCHER_NAME[] = "org.kde.StatusNotifierWatcher";
+
   // png: the icon's encoded image, decoded when the icon is created.
   SniTray(std::span<const std::uint8_t> png, GDBusConnection* bus);
   ~SniTray() override;
