@@ -5,7 +5,7 @@ compositor.py:  compositor.py sway|gnome ARTIFACT_DIR [--no-bar] -- python3 tray
 sway + waybar: a StatusNotifierItem; it registers and shows, a left click toggles the panel, the
 menu comes over dbusmenu with its entries exactly, and the Quit entry's event ends the program
 with 0. With --late-bar (and the session's --no-bar) waybar starts after the program, which
-moves from its XEmbed icon to the item. GNOME Shell: the icon shows through the extension's
+then makes its item. GNOME Shell: the icon shows through the extension's
 XEmbed tray (which passes the clicks as they are) and no StatusNotifierItem is registered; left
 clicks toggle the panel below the icon, a click on another window hides it, the open menu's
 entries are exactly the program's (read through the accessibility bus), and its last entry,
@@ -236,15 +236,13 @@ def gnome(s, desk, app):
 def sway(s, desk, app, late_bar):
     """The StatusNotifierItem in waybar's tray; with late_bar, waybar starts after the program."""
     if late_bar:
-        # Up on the XEmbed icon, which no one embeds here.
-        expect(wait_for(lambda: icon_windows(desk), 30), "the program made no XEmbed icon")
+        # Up, on GTK's Wayland back end, where no XEmbed icon can be: no icon until a host comes.
+        expect(wait_for(lambda: s.name_owner("com.pelune.breathing"), 30),
+               "the program did not come up")
         expect(not s.name_owner(WATCHER), "a watcher is up before the bar")
         s.start_bar()
     owner = wait_for(lambda: program_connection(s, app), 30)
     expect(owner, "the watcher lists no item of the program")
-    if late_bar:
-        expect(wait_for(lambda: not icon_windows(desk), 10),
-               f"the XEmbed icon stayed: {icon_windows(desk)}")
     icon = wait_for(lambda: find_icon(s, "icon"), 30, step=0.5)
     expect(icon, "the icon does not show in the bar")
     # The panel is a layer surface, which no window list shows: it is seen where it stands, at

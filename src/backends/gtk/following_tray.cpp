@@ -7,8 +7,8 @@
 
 namespace pelune {
 
-FollowingTray::FollowingTray(std::span<const std::uint8_t> png, GDBusConnection* bus)
-    : png_(png), bus_(bus ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr) {}
+FollowingTray::FollowingTray(std::span<const std::uint8_t> png, GDBusConnection* bus, bool xembed)
+    : png_(png), bus_(bus ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr), xembed_(xembed) {}
 
 FollowingTray::~FollowingTray() {
   if (watch_id_) g_bus_unwatch_name(watch_id_);
@@ -38,9 +38,14 @@ std::expected<void, std::string> FollowingTray::create_tray_icon(const TrayIconS
   on_tray_event_ = std::move(on_tray_event);
   on_menu_event_ = std::move(on_menu_event);
   const bool status_notifier = SniTray::suits(bus_);
-  auto tray = make(status_notifier);
-  if (!tray) return std::unexpected(tray.error());
-  current_ = std::move(*tray);
+  if (!status_notifier && !xembed_ && !bus_) {
+    return std::unexpected(std::string("no session bus for a StatusNotifierItem, and no XEmbed"));
+  }
+  if (status_notifier || xembed_) {
+    auto tray = make(status_notifier);
+    if (!tray) return std::unexpected(tray.error());
+    current_ = std::move(*tray);
+  }
   if (bus_ && !status_notifier) {
     watch_id_ =
         g_bus_watch_name_on_connection(bus_, SniTray::WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -60,7 +65,7 @@ void FollowingTray::on_watcher(GDBusConnection*, const gchar*, const gchar*, gpo
   if (!SniTray::suits(tray->bus_)) return;
   auto next = tray->make(true);
   if (!next) {
-    std::fprintf(stderr, "tray icon: staying in the XEmbed tray: %s\n", next.error().c_str());
+    std::fprintf(stderr, "tray icon: no StatusNotifierItem: %s\n", next.error().c_str());
     return;
   }
   // The XEmbed icon goes with its tray object; from here the item follows the watchers itself.

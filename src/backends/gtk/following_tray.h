@@ -15,11 +15,13 @@ namespace pelune {
 
 // The tray icon for a session whose StatusNotifierItem host may start after the program (a bar
 // that comes up late at login): the XEmbed icon until a watcher that suits appears, from then on
-// the StatusNotifierItem, which registers again with every later watcher.
+// the StatusNotifierItem, which registers again with every later watcher. On GTK's Wayland back
+// end there is no XEmbed: no icon until a watcher comes.
 class FollowingTray final : public TrayBackend {
  public:
-  // png: the icon's encoded image. bus: the session bus, or null where there is none.
-  FollowingTray(std::span<const std::uint8_t> png, GDBusConnection* bus);
+  // png: the icon's encoded image. bus: the session bus, or null where there is none. xembed:
+  // whether the display can embed an XEmbed icon (X11).
+  FollowingTray(std::span<const std::uint8_t> png, GDBusConnection* bus, bool xembed);
   ~FollowingTray() override;
   FollowingTray(const FollowingTray&) = delete;
   FollowingTray& operator=(const FollowingTray&) = delete;
@@ -35,6 +37,7 @@ class FollowingTray final : public TrayBackend {
 
   std::span<const std::uint8_t> png_;
   GDBusConnection* bus_;
+  bool xembed_;
   TrayIconSpec spec_;
   TrayEventHandler on_tray_event_;
   MenuEventHandler on_menu_event_;

@@ -28,10 +28,10 @@ constexpr guint WEB_VIEW_AT_LATEST_MS = 250;
 void quieten_webkit() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
 
 // A StatusNotifierItem where the session has a host for one that passes its clicks, otherwise
-// the XEmbed icon until such a host appears.
-std::unique_ptr<TrayBackend> make_tray(std::span<const std::uint8_t> png) {
+// the XEmbed icon (on X11) until such a host appears.
+std::unique_ptr<TrayBackend> make_tray(std::span<const std::uint8_t> png, bool xembed) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  auto tray = std::make_unique<FollowingTray>(png, bus);
+  auto tray = std::make_unique<FollowingTray>(png, bus, xembed);
   if (bus) g_object_unref(bus);
   return tray;
 }
@@ -81,7 +81,7 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
         std::string(wayland ? "cannot open the Wayland display" : "cannot open the X11 display"));
   }
   shell->layer_surface_ = wayland && gtk_layer_is_supported();
-  shell->tray_ = make_tray(shell->config_.tray_icon_png);
+  shell->tray_ = make_tray(shell->config_.tray_icon_png, !wayland);
   if (desktop.shortcuts == ShortcutService::DesktopPortal) {
     shell->shortcuts_ = std::make_unique<PortalGlobalShortcuts>();
   } else {
