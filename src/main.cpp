@@ -18,6 +18,7 @@
 #include "backends/gtk/url_launcher.h"
 #include "base/app.h"
 #include "bridge/bridge_router.h"
+#include "bridge/handle_invoke.h"
 #include "bridge/script_command.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
@@ -96,7 +97,7 @@ int run(const TestOptions& options) {
   // The command handler (in place of the shell's default) and the shell's own requests.
   BridgeRouter router(BridgeRouter::Targets{
       .invoke = [&app](std::string_view name,
-                       const nlohmann::json& args) { return invoke_command(name, args, *app); },
+                       const nlohmann::json& args) { return handle_invoke(name, args, *app); },
       .allows =
           [&context](std::string_view request) {
             return context->permissions.allows(request, context->window.label);

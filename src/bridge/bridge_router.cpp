@@ -1,7 +1,5 @@
 #include "bridge/bridge_router.h"
 
-#include "bridge/handle_invoke.h"
-
 namespace pelune {
 
 namespace {
@@ -33,8 +31,10 @@ BridgeAnswer BridgeRouter::route(const nlohmann::json& message, bool from_own_or
   const nlohmann::json& args = args_it == message.end() || args_it->is_null() ? NO_ARGS : *args_it;
 
   if (*kind == "invoke") {
-    if (auto answer = targets_.invoke(*name, args)) return std::move(*answer);
-    return refuse(unknown_command_text(*name));
+    // The page's promise carries a refusal and a body's error alike, as its text.
+    CommandResult result = targets_.invoke(*name, args);
+    if (!result) return refuse(std::move(result.error().text));
+    return std::move(*result);
   }
   if (*kind == "shell") return shell_request(*name, args);
   return refuse("unknown bridge message kind " + *kind);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/bridge_answer.h"
+#include "platform/command_result.h"
 
 namespace pelune {
 
@@ -18,9 +19,8 @@ class BridgeRouter {
  public:
   // Where the router hands each message.
   struct Targets {
-    // The program's commands; nullopt when the name is no command.
-    std::function<std::optional<BridgeAnswer>(std::string_view name, const nlohmann::json& args)>
-        invoke;
+    // The program's commands (handle_invoke).
+    std::function<CommandResult(std::string_view name, const nlohmann::json& args)> invoke;
     // The permission set's grant of a shell request to the panel window.
     std::function<bool(std::string_view request)> allows;
     // The opener's scheme rule and the system's default handler.

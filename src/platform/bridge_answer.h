@@ -6,8 +6,8 @@
 
 namespace pelune {
 
-// The answer that settles one call of the page: a JSON value (records keep their declared key
-// order), or an error text.
+// The page's wire: what settles one message of the page, a command's or a shell request's: a
+// JSON value (records keep their declared key order), or the text its promise is rejected with.
 using BridgeAnswer = std::expected<nlohmann::ordered_json, std::string>;
 
 }  // namespace pelune

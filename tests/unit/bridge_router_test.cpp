@@ -10,19 +10,20 @@ namespace {
 
 using nlohmann::json;
 
-// Records what reached the commands and the opener; "echo" answers its args, "fail" an error.
+// Records what reached the commands and the opener; "echo" answers its args, "fail" an error,
+// any other name is refused.
 struct RouterFixture : ::testing::Test {
   std::vector<std::string> invoked;
   std::vector<std::string> opened;
   std::vector<std::string> granted{"event.listen",   "event.unlisten",  "app.version", "app.name",
                                    "app.identifier", "opener.open_url", "window.theme"};
   BridgeRouter router{BridgeRouter::Targets{
-      .invoke = [this](std::string_view name, const json& args) -> std::optional<BridgeAnswer> {
+      .invoke = [this](std::string_view name, const json& args) -> CommandResult {
         invoked.emplace_back(name);
-        if (name == "echo") return BridgeAnswer(nlohmann::ordered_json(args));
-        if (name == "record") return BridgeAnswer(nlohmann::ordered_json{{"z", 1}, {"a", 2}});
-        if (name == "fail") return BridgeAnswer(std::unexpected(std::string("Could not resolve")));
-        return std::nullopt;
+        if (name == "echo") return nlohmann::ordered_json(args);
+        if (name == "record") return nlohmann::ordered_json{{"z", 1}, {"a", 2}};
+        if (name == "fail") return failed("Could not resolve");
+        return refused("command `" + std::string(name) + "` not found");
       },
       .allows =
           [this](std::string_view r) {
