@@ -113,6 +113,11 @@ int run(const TestOptions& options) {
       .assets = nullptr,
       .message = [&router](const nlohmann::json& message,
                            bool own_origin) { return router.route(message, own_origin); },
+      .admit_event =
+          [&router](std::string_view event, const nlohmann::json& payload) {
+            return router.admit_event(event, payload);
+          },
+      .page_started = [&router] { router.page_started(); },
       .open_external =
           [](const std::string& uri) {
             if (url_openable(uri)) (void)launch_default_for_uri(uri);
