@@ -9,6 +9,7 @@
 
 #include "analytics/pss4.h"
 #include "bridge/args.h"
+#include "bridge/commands.h"
 #include "bridge/handle_invoke.h"
 #include "bridge/script_command.h"
 #include "panel_fixture.h"
@@ -131,15 +132,63 @@ INSTANTIATE_TEST_SUITE_P(
         Call{"log_event", R"({"eventType":5})", Ends::Refused, "`eventType`"},
         Call{"set_analytics_consent", R"({"granted":0})", Ends::Refused, "`granted`"}));
 
-TEST_F(Bridge, EveryContractNameIsACommand) {
-  for (const char* name :
-       {"is_onboarded", "mark_onboarded", "claim_first_open_today", "hide_panel", "resize_panel",
-        "set_session_active", "record_session", "get_session_stats", "log_event", "submit_pss4",
-        "dismiss_pss4", "pss4_history", "should_show_pss4", "set_analytics_consent",
-        "analytics_consent_status", "get_situational_snapshot", "request_notification_permission",
-        "snooze_for_minutes", "cancel_snooze"}) {
+// A value that each argument type accepts, and one that it refuses.
+json right_value_for(ArgType type) {
+  switch (type) {
+    case ArgType::Text:
+      return "5";
+    case ArgType::Boolean:
+      return true;
+    case ArgType::Number:
+      return 5.5;
+    case ArgType::UnsignedInteger:
+      return 5u;
+    case ArgType::ByteList:
+      return json::array({1u, 255u});
+    case ArgType::OptionalJson:
+      break;
+  }
+  return nullptr;
+}
+
+json wrong_value_for(ArgType type) {
+  switch (type) {
+    case ArgType::Text:
+      return 5;
+    case ArgType::Boolean:
+      return 1;
+    case ArgType::Number:
+      return "5";
+    case ArgType::UnsignedInteger:
+      return -1;
+    case ArgType::ByteList:
+      return json::array({1, 256});
+    case ArgType::OptionalJson:
+      break;
+  }
+  return nullptr;
+}
+
+TEST_F(Bridge, EveryCommandOfTheTableIsCalledByItsNameAndRefusesWhatDoesNotFit) {
+  ASSERT_FALSE(all_commands().empty());
+  for (const Command& command : all_commands()) {
+    const std::string name(command.name);
+    EXPECT_EQ(find_command(name), &command) << name;
     // Not an object: every command refuses before its body runs, so none has an effect here.
-    EXPECT_EQ(ending(invoke(name, "[]")), Ends::Refused) << name;
+    EXPECT_EQ(invoke(name, "[]"), CommandResult(refused("invalid args for command `" + name +
+                                                        "`: expected a JSON object, got []")));
+    // Each declared key, with the others right, refuses a value of another type, naming it.
+    for (const ArgSpec& spec : command.args) {
+      if (spec.type == ArgType::OptionalJson) continue;
+      json args = json::object();
+      for (const ArgSpec& other : command.args) args[other.key] = right_value_for(other.type);
+      args[spec.key] = wrong_value_for(spec.type);
+      const CommandResult result = handle_invoke(name, args, app);
+      ASSERT_FALSE(result) << name << " " << args.dump();
+      EXPECT_EQ(result.error().kind, Kind::Refused) << name;
+      EXPECT_NE(result.error().text.find("`" + std::string(spec.key) + "`"), std::string::npos)
+          << result.error().text;
+    }
   }
   EXPECT_FALSE(fs::exists(data_dir()));
 }
