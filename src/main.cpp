@@ -18,6 +18,7 @@
 #include "backends/gtk/url_launcher.h"
 #include "base/app.h"
 #include "bridge/bridge_router.h"
+#include "bridge/handle_invoke.h"
 #include "bridge/script_command.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
@@ -96,7 +97,7 @@ int run(const TestOptions& options) {
   // The command handler (in place of the shell's default) and the shell's own requests.
   BridgeRouter router(BridgeRouter::Targets{
       .invoke = [&app](std::string_view name,
-                       const nlohmann::json& args) { return invoke_command(name, args, *app); },
+                       const nlohmann::json& args) { return handle_invoke(name, args, *app); },
       .allows =
           [&context](std::string_view request) {
             return context->permissions.allows(request, context->window.label);
@@ -112,6 +113,11 @@ int run(const TestOptions& options) {
       .assets = nullptr,
       .message = [&router](const nlohmann::json& message,
                            bool own_origin) { return router.route(message, own_origin); },
+      .admit_event =
+          [&router](std::string_view event, const nlohmann::json& payload) {
+            return router.admit_event(event, payload);
+          },
+      .page_started = [&router] { router.page_started(); },
       .open_external =
           [](const std::string& uri) {
             if (url_openable(uri)) (void)launch_default_for_uri(uri);

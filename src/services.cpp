@@ -10,7 +10,6 @@
 #include "backends/curl/curl_http_client.h"
 #include "backends/notify/bus_notifier.h"
 #include "backends/wayland/desktop_activity_probe.h"
-#include "bridge/handle_invoke.h"
 #include "config/config.h"
 #include "reminder/reminder.h"
 #include "situational/collectors.h"
@@ -47,23 +46,6 @@ UpdaterFactory* PlatformServices::updater_factory() { return &impl_->updater; }
 
 std::expected<void, std::string> PlatformServices::spawn_collectors(SituationalStateHandle handle) {
   return pelune::spawn_collectors(std::move(handle), impl_->probe);
-}
-
-std::optional<BridgeAnswer> invoke_command(std::string_view name, const nlohmann::json& args,
-                                           App& app) {
-  InvokeOutcome outcome = handle_invoke(name, args, app);
-  switch (outcome.kind) {
-    case InvokeOutcome::Kind::NotHandled:
-      return std::nullopt;
-    case InvokeOutcome::Kind::Ok:
-      return BridgeAnswer(std::move(outcome.value));
-    case InvokeOutcome::Kind::Refused:
-    case InvokeOutcome::Kind::Error:
-      break;
-  }
-  // Refusals and body errors carry their text as a JSON string.
-  return BridgeAnswer(std::unexpected(outcome.value.is_string() ? outcome.value.get<std::string>()
-                                                                : outcome.value.dump()));
 }
 
 void log_app_launched() { (void)append_event("app_launched", nlohmann::json::object()); }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's wiring of the modules behind the shell: the command handler, the records, the
+// The program's wiring of the modules behind the shell: the records, the
 // samplers and reminders, notifications and the updater.
 
 #include <expected>
@@ -13,7 +13,6 @@
 
 #include "app/app_context.h"
 #include "base/app.h"
-#include "bridge/bridge_router.h"
 
 namespace pelune {
 
@@ -34,9 +33,6 @@ class PlatformServices {
   std::unique_ptr<Impl> impl_;
 };
 
-// One of the program's commands; nullopt when the name is none.
-std::optional<BridgeAnswer> invoke_command(std::string_view name, const nlohmann::json& args,
-                                           App& app);
 void log_app_launched();
 bool onboarded();
 std::function<void(App, LastSessionTime, SituationalStateHandle, SnoozedUntil)> reminder_body();

@@ -16,7 +16,7 @@ const zones = [
     message: "The scene takes its own state type (scene/types.ts) and knows nothing of the player.",
   },
   {
-    target: ["./src/lib", "./src/catalogue"],
+    target: ["./src/lib", "./src/catalogue", "./src/api"],
     from: ["./src/player", "./src/scene", "./src/screens", "./src/app", "./src/hooks"],
     message: "Ground modules import no feature.",
   },

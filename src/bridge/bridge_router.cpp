@@ -1,7 +1,5 @@
 #include "bridge/bridge_router.h"
 
-#include "bridge/handle_invoke.h"
-
 namespace pelune {
 
 namespace {
@@ -22,7 +20,14 @@ std::unexpected<std::string> bad_arg(const std::string& request, const char* key
 
 }  // namespace
 
-BridgeAnswer BridgeRouter::route(const nlohmann::json& message, bool from_own_origin) {
+PageReply BridgeRouter::route(const nlohmann::json& message, bool from_own_origin) {
+  PageReply reply;
+  reply.answer = answer(message, from_own_origin, reply.release);
+  return reply;
+}
+
+BridgeAnswer BridgeRouter::answer(const nlohmann::json& message, bool from_own_origin,
+                                  std::vector<PageEvent>& release) {
   if (!from_own_origin) return refuse("calls from a page outside pelune://localhost are refused");
   if (!message.is_object()) return refuse("malformed bridge message");
   const auto kind = text_arg(message, "kind");
@@ -33,17 +38,22 @@ BridgeAnswer BridgeRouter::route(const nlohmann::json& message, bool from_own_or
   const nlohmann::json& args = args_it == message.end() || args_it->is_null() ? NO_ARGS : *args_it;
 
   if (*kind == "invoke") {
-    if (auto answer = targets_.invoke(*name, args)) return std::move(*answer);
-    return refuse(unknown_command_text(*name));
+    // The page's promise carries a refusal and a body's error alike, as its text.
+    CommandResult result = targets_.invoke(*name, args);
+    if (!result) return refuse(std::move(result.error().text));
+    return std::move(*result);
   }
-  if (*kind == "shell") return shell_request(*name, args);
+  if (*kind == "shell") return shell_request(*name, args, release);
   return refuse("unknown bridge message kind " + *kind);
 }
 
-BridgeAnswer BridgeRouter::shell_request(const std::string& name, const nlohmann::json& args) {
+BridgeAnswer BridgeRouter::shell_request(const std::string& name, const nlohmann::json& args,
+                                         std::vector<PageEvent>& release) {
   if (!targets_.allows(name)) return refuse(name + " not allowed on window main");
   if (name == "event.listen") {
-    if (!text_arg(args, "event")) return bad_arg(name, "event");
+    const auto event = text_arg(args, "event");
+    if (!event) return bad_arg(name, "event");
+    if (!event->empty()) release = events_.subscribe(*event);
     return nlohmann::ordered_json(next_listener_id_++);
   }
   if (name == "event.unlisten") {

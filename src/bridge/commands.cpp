@@ -19,10 +19,10 @@ using nlohmann::ordered_json;
 using enum ArgType;
 using enum Reach;
 
-Answer null_answer() { return ordered_json(nullptr); }
+CommandResult null_answer() { return ordered_json(nullptr); }
 
-Answer done(std::expected<void, std::string> result) {
-  if (!result) return std::unexpected(std::move(result.error()));
+CommandResult done(std::expected<void, std::string> result) {
+  if (!result) return failed(std::move(result.error()));
   return null_answer();
 }
 
@@ -31,7 +31,7 @@ const std::vector<Command>& command_table() {
       {"is_onboarded",
        DataFolder,
        {},
-       [](const DecodedArgs&, App&) -> Answer { return is_onboarded(); }},
+       [](const DecodedArgs&, App&) -> CommandResult { return is_onboarded(); }},
       {"mark_onboarded",
        DataFolder,
        {},
@@ -39,7 +39,9 @@ const std::vector<Command>& command_table() {
       {"claim_first_open_today",
        DataFolder,
        {},
-       [](const DecodedArgs&, App& app) -> Answer { return claim_first_open_for_panel(app); }},
+       [](const DecodedArgs&, App& app) -> CommandResult {
+         return claim_first_open_for_panel(app);
+       }},
       {"hide_panel",
        RunningApp,
        {},
@@ -50,7 +52,7 @@ const std::vector<Command>& command_table() {
       {"is_panel_above_tray",
        Reach::RunningApp,
        {},
-       [](const DecodedArgs&, App& app) -> Answer { return panel_opens_above_tray(app); }},
+       [](const DecodedArgs&, App& app) -> CommandResult { return panel_opens_above_tray(app); }},
       {"resize_panel",
        RunningApp,
        {{"width", Number}, {"height", Number}},
@@ -88,7 +90,7 @@ const std::vector<Command>& command_table() {
       {"get_session_stats",
        DataFolder,
        {},
-       [](const DecodedArgs&, App&) -> Answer { return to_json(get_session_stats()); }},
+       [](const DecodedArgs&, App&) -> CommandResult { return to_json(get_session_stats()); }},
       {"log_event",
        DataFolder,
        {{"eventType", Text}, {"meta", OptionalJson}},
@@ -98,9 +100,9 @@ const std::vector<Command>& command_table() {
       {"submit_pss4",
        DataFolder,
        {{"answers", ByteList}},
-       [](const DecodedArgs& a, App& app) -> Answer {
+       [](const DecodedArgs& a, App& app) -> CommandResult {
          auto score = submit_pss4(a.bytes("answers"), app.clock);
-         if (!score) return std::unexpected(std::move(score.error()));
+         if (!score) return failed(std::move(score.error()));
          return *score;
        }},
       {"dismiss_pss4",
@@ -110,11 +112,11 @@ const std::vector<Command>& command_table() {
       {"pss4_history",
        DataFolder,
        {},
-       [](const DecodedArgs&, App&) -> Answer { return to_json(pss4_history()); }},
+       [](const DecodedArgs&, App&) -> CommandResult { return to_json(pss4_history()); }},
       {"should_show_pss4",
        DataFolder,
        {},
-       [](const DecodedArgs&, App& app) -> Answer { return should_show_pss4(app.clock); }},
+       [](const DecodedArgs&, App& app) -> CommandResult { return should_show_pss4(app.clock); }},
       {"set_analytics_consent",
        DataFolder,
        {{"granted", Boolean}},
@@ -124,14 +126,14 @@ const std::vector<Command>& command_table() {
       {"analytics_consent_status",
        DataFolder,
        {},
-       [](const DecodedArgs&, App&) -> Answer {
+       [](const DecodedArgs&, App&) -> CommandResult {
          std::optional<bool> granted = analytics_consent_status();
          return granted ? ordered_json(*granted) : ordered_json(nullptr);
        }},
       {"get_situational_snapshot",
        RunningApp,
        {},
-       [](const DecodedArgs&, App& app) -> Answer {
+       [](const DecodedArgs&, App& app) -> CommandResult {
          return to_json(get_situational_snapshot(app.state.situational));
        }},
       {"request_notification_permission",

@@ -9,11 +9,9 @@
 
 #include "base/app.h"
 #include "bridge/args.h"
+#include "platform/command_result.h"
 
 namespace pelune {
-
-// A body's answer: the JSON value, or its error text.
-using Answer = std::expected<nlohmann::ordered_json, std::string>;
 
 // What a command works on. A script's call of a DataFolder command can run in a process of its
 // own when no Pelune runs; a RunningApp command acts on the running program's window, state or
@@ -24,7 +22,8 @@ struct Command {
   std::string_view name;
   Reach reach;
   std::vector<ArgSpec> args;  // decoded in this order
-  Answer (*body)(const DecodedArgs&, App&);
+  // Its answer, or its error as a failure.
+  CommandResult (*body)(const DecodedArgs&, App&);
 };
 
 // The command with exactly this name (case-sensitive, whole name), or nullptr.

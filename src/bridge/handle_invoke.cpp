@@ -2,29 +2,29 @@
 
 #include <exception>
 
-#include "bridge/commands.h"
-
 namespace pelune {
 
-InvokeOutcome handle_invoke(std::string_view name, const nlohmann::json& args, App& app) {
-  using Kind = InvokeOutcome::Kind;
+std::expected<CheckedCall, CallError> check_call(std::string_view name,
+                                                 const nlohmann::json& args) {
   const Command* command = find_command(name);
-  if (command == nullptr) return {Kind::NotHandled, nullptr};
+  if (command == nullptr) return refused(unknown_command_text(name));
   // The bodies copy and write their values recursively: a deeper value would overflow the stack.
   if (auto over = args_over_depth_limit(args))
-    return {Kind::Refused,
-            "invalid args for command `" + std::string(name) + "`: the arguments are " + *over};
-
+    return refused("invalid args for command `" + std::string(name) + "`: the arguments are " +
+                   *over);
   auto decoded = decode_args(command->name, command->args, args);
-  if (!decoded) return {Kind::Refused, decoded.error()};
+  if (!decoded) return refused(std::move(decoded.error()));
+  return CheckedCall{command, *decoded};
+}
 
+CommandResult handle_invoke(std::string_view name, const nlohmann::json& args, App& app) {
+  auto call = check_call(name, args);
+  if (!call) return std::unexpected(std::move(call.error()));
   // A body that throws would otherwise leave the web UI's promise pending or end the process.
   try {
-    Answer answer = command->body(*decoded, app);
-    if (!answer) return {Kind::Error, answer.error()};
-    return {Kind::Ok, std::move(*answer)};
+    return call->command->body(call->args, app);
   } catch (const std::exception& e) {
-    return {Kind::Error, std::string("command `") + std::string(name) + "` failed: " + e.what()};
+    return failed(std::string("command `") + std::string(name) + "` failed: " + e.what());
   }
 }
 

@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "base/app.h"
-#include "platform/script_commands.h"
+#include "platform/command_result.h"
 
 namespace pelune {
 
-// One command that a script sent, with its arguments as JSON text: decoded and run as the web
-// UI's are, the answer written as compact JSON.
-ScriptAnswer run_script_command(std::string_view name, std::string_view args_json, App& app);
+// One command that a script sent, with its arguments as JSON text: the text judged and parsed,
+// then run through handle_invoke as the web UI's calls are.
+CommandResult run_script_command(std::string_view name, std::string_view args_json, App& app);
 
 }  // namespace pelune

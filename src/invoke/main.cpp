@@ -64,19 +64,16 @@ class SenderThreads {
   std::vector<std::thread> threads_;
 };
 
-// The answer as the exit code says it.
-int report(const ScriptAnswer& answer) {
-  switch (answer.kind) {
-    case ScriptAnswer::Kind::Ok:
-      std::cout << answer.text << '\n';
-      return EXIT_SUCCESS;
-    case ScriptAnswer::Kind::Failed:
-      std::cerr << answer.text << '\n';
-      return EXIT_ERROR;
-    case ScriptAnswer::Kind::Refused:
-      break;
+// The command's result as the exit code says it.
+int report(const CommandResult& result) {
+  if (result) {
+    std::cout << result->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << '\n';
+    return EXIT_SUCCESS;
   }
-  refuse(answer.text);
+  if (result.error().kind == CallError::Kind::Refused) refuse(result.error().text);
+  std::cerr << result.error().text << '\n';
+  return EXIT_ERROR;
 }
 
 // A data folder command in this process, as the running program would run it, holding the
@@ -94,11 +91,11 @@ int invoke_here(const std::string& name, const std::string& args_json,
   AppState state{.last_session_time = LastSessionTime(clock.mono_now()),
                  .situational = SituationalStateHandle(new_situational_state(clock))};
   App app{shell, notifier, clock, state};
-  const ScriptAnswer answer = run_script_command(name, args_json, app);
+  const CommandResult result = run_script_command(name, args_json, app);
   // A Pelune starting now waits for the lock: not for the analytics senders too.
   lock.reset();
   senders.join_all();
-  return report(answer);
+  return report(result);
 }
 
 int run(int argc, char** argv) {
@@ -119,26 +116,14 @@ int run(int argc, char** argv) {
   const nlohmann::json args = nlohmann::json::parse(args_text, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) refuse("ARGS_JSON is not valid JSON");
   if (!args.is_object()) refuse("ARGS_JSON must be a JSON object");
-  const Command* command = find_command(name);
-  if (command == nullptr) refuse(unknown_command_text(name));
-  if (auto decoded = decode_args(command->name, command->args, args); !decoded)
-    refuse(decoded.error());
+  const auto call = check_call(name, args);
+  if (!call) refuse(call.error().text);
 
-  RunningAppReply reply = call_running_app(APP_IDENTIFIER, name, args_text);
-  using Kind = RunningAppReply::Kind;
-  switch (reply.kind) {
-    case Kind::Ok:
-      return report({ScriptAnswer::Kind::Ok, reply.text});
-    case Kind::Failed:
-      return report({ScriptAnswer::Kind::Failed, reply.text});
-    case Kind::Refused:
-      return report({ScriptAnswer::Kind::Refused, reply.text});
-    case Kind::Unreachable:
-    case Kind::Lost:
-      std::cerr << "pelune-invoke: " << reply.text << '\n';
-      return EXIT_ERROR;
-    case Kind::NotRunning:
-      break;
+  const RunningAppReply reply = call_running_app(APP_IDENTIFIER, name, args_text);
+  if (reply) return report(*reply);
+  if (reply.error().kind != BusTrouble::Kind::NotRunning) {
+    std::cerr << "pelune-invoke: " << reply.error().text << '\n';
+    return EXIT_ERROR;
   }
   // A Pelune on another bus, or on none that this process can see, still holds its folder.
   std::optional<DataFolderLock> lock = DataFolderLock::share_for_script();
@@ -146,7 +131,7 @@ int run(int argc, char** argv) {
     std::cerr << "pelune-invoke: " << UNREACHABLE_TEXT << '\n';
     return EXIT_ERROR;
   }
-  if (command->reach == Reach::RunningApp) {
+  if (call->command->reach == Reach::RunningApp) {
     std::cerr << "Pelune is not running\n";
     return EXIT_ERROR;
   }

@@ -17,7 +17,9 @@
 namespace pelune {
 
 inline constexpr std::chrono::seconds REMINDER_POLL_SECS{60};
-// Local hours in which a cycle goes on to its checks, every day of the week.
+// Local hours in which a cycle goes on to its checks, every day of the week. The load score's
+// after-hours term has working hours of its own, Monday to Friday only
+// (AFTER_HOURS_WORK_FIRST_HOUR in situational/collectors.h).
 inline constexpr int REMINDER_FIRST_HOUR = 9;
 inline constexpr int REMINDER_LAST_HOUR = 17;
 inline constexpr const char* NOTIFICATION_TITLE = "Pelune";

@@ -95,7 +95,7 @@ void minute_reset_cycle(const SituationalStateHandle& handle) {
 
 bool is_after_hours(const LocalTime& t) {
   const bool weekend = t.weekday == 0 || t.weekday == 6;
-  return t.hour < WORK_FIRST_HOUR || t.hour > WORK_LAST_HOUR || weekend;
+  return t.hour < AFTER_HOURS_WORK_FIRST_HOUR || t.hour > AFTER_HOURS_WORK_LAST_HOUR || weekend;
 }
 
 void clock_cycle(const SituationalStateHandle& handle, const Clock& clock) {

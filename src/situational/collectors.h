@@ -19,8 +19,11 @@ inline constexpr std::chrono::seconds MINUTE_PERIOD{60};
 inline constexpr std::chrono::seconds CLOCK_PERIOD{60};
 inline constexpr std::uint64_t IDLE_AWAY_SECS = 300;
 inline constexpr std::uint64_t APP_SWITCH_WINDOW_SECS = 1800;
-inline constexpr int WORK_FIRST_HOUR = 9;
-inline constexpr int WORK_LAST_HOUR = 17;
+// The working hours of the load score's after-hours term: local hours 9 to 17, Monday to
+// Friday only. The reminder's own hours (REMINDER_FIRST_HOUR in reminder/reminder.h) are the same
+// hours on every day: a rule of its own, so that a change to one leaves the other.
+inline constexpr int AFTER_HOURS_WORK_FIRST_HOUR = 9;
+inline constexpr int AFTER_HOURS_WORK_LAST_HOUR = 17;
 
 // The idle sampler's own state, kept on its thread.
 struct IdleSamplerState {

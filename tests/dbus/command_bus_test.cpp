@@ -27,7 +27,31 @@ namespace pelune {
 namespace {
 
 constexpr const char* APP_ID = "com.pelune.breathing";
-using Kind = RunningAppReply::Kind;
+using nlohmann::ordered_json;
+
+// What a client saw, as one value: the command's answer or error, or the bus's trouble.
+enum class Kind { Ok, Failed, Refused, NotRunning, Unreachable, Lost };
+struct Seen {
+  Kind kind;
+  std::string text;  // Ok: the answer as compact JSON
+};
+
+Seen seen(const RunningAppReply& reply) {
+  if (!reply) {
+    switch (reply.error().kind) {
+      case BusTrouble::Kind::NotRunning:
+        return {Kind::NotRunning, reply.error().text};
+      case BusTrouble::Kind::Unreachable:
+        return {Kind::Unreachable, reply.error().text};
+      case BusTrouble::Kind::Lost:
+        return {Kind::Lost, reply.error().text};
+    }
+  }
+  const CommandResult& result = *reply;
+  if (result) return {Kind::Ok, result->dump()};
+  return {result.error().kind == CallError::Kind::Refused ? Kind::Refused : Kind::Failed,
+          result.error().text};
+}
 
 class PrivateBus {
  public:
@@ -149,8 +173,8 @@ class ScriptCommandBusTest : public testing::Test {
     return result;
   }
 
-  RunningAppReply call(const std::string& name, const std::string& args) {
-    return serving([&] { return call_running_app(APP_ID, name, args); });
+  Seen call(const std::string& name, const std::string& args) {
+    return seen(serving([&] { return call_running_app(APP_ID, name, args); }));
   }
 
   struct Run {
@@ -191,7 +215,7 @@ class ScriptCommandBusTest : public testing::Test {
   static PrivateBus* bus_;
   GDBusConnection* connection_ = nullptr;
   std::unique_ptr<ScriptCommandService> service_;
-  std::map<std::string, ScriptAnswer> answers_;
+  std::map<std::string, CommandResult> answers_;
   std::vector<std::string> calls_;
 };
 
@@ -200,32 +224,23 @@ PrivateBus* ScriptCommandBusTest::bus_ = nullptr;
 TEST_F(ScriptCommandBusTest, EachKindOfAnswerComesBackAsItself) {
   struct Case {
     std::string name;
-    ScriptAnswer answer;
+    CommandResult answer;
     Kind kind;
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"get_session_stats",
-       {ScriptAnswer::Kind::Ok, R"({"completed":1,"total":2})"},
-       Kind::Ok,
+      {"get_session_stats", ordered_json::parse(R"({"completed":1,"total":2})"), Kind::Ok,
        R"({"completed":1,"total":2})"},
-      {"mark_onboarded",
-       {ScriptAnswer::Kind::Failed, "Could not resolve config directory"},
-       Kind::Failed,
+      {"mark_onboarded", failed("Could not resolve config directory"), Kind::Failed,
        "Could not resolve config directory"},
-      {"hide_panel",
-       {ScriptAnswer::Kind::Refused, "command `hide_panel` refused"},
-       Kind::Refused,
+      {"hide_panel", refused("command `hide_panel` refused"), Kind::Refused,
        "command `hide_panel` refused"},
       // A system's error text that is not UTF-8 still travels, mended.
-      {"record_session",
-       {ScriptAnswer::Kind::Failed, "disk \xff full"},
-       Kind::Failed,
-       "disk \xef\xbf\xbd full"},
+      {"record_session", failed("disk \xff full"), Kind::Failed, "disk \xef\xbf\xbd full"},
   };
   for (const Case& c : cases) answers_[c.name] = c.answer;
   for (const Case& c : cases) {
-    RunningAppReply reply = call(c.name, R"({"eventType":"é"})");
+    const Seen reply = call(c.name, R"({"eventType":"é"})");
     EXPECT_EQ(reply.kind, c.kind) << c.name;
     EXPECT_EQ(reply.text, c.text) << c.name;
   }
@@ -234,14 +249,14 @@ TEST_F(ScriptCommandBusTest, EachKindOfAnswerComesBackAsItself) {
 }
 
 TEST_F(ScriptCommandBusTest, NoOwnerOfTheNameIsNotRunning) {
-  RunningAppReply reply =
-      serving([] { return call_running_app("com.pelune.elsewhere", "hide_panel", "{}"); });
+  const Seen reply =
+      seen(serving([] { return call_running_app("com.pelune.elsewhere", "hide_panel", "{}"); }));
   EXPECT_EQ(reply.kind, Kind::NotRunning) << reply.text;
   EXPECT_TRUE(calls_.empty());
 }
 
 TEST_F(ScriptCommandBusTest, WithoutAnAddressTheBusIsTheRuntimeDirectorysOwn) {
-  answers_["is_onboarded"] = {ScriptAnswer::Kind::Ok, "true"};
+  answers_["is_onboarded"] = ordered_json(true);
   g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
   g_setenv("XDG_RUNTIME_DIR", bus_->dir.c_str(), TRUE);  // it holds the socket "bus"
   EXPECT_EQ(call("is_onboarded", "{}").kind, Kind::Ok);
@@ -256,7 +271,7 @@ TEST_F(ScriptCommandBusTest, WithoutAnAddressTheBusIsTheRuntimeDirectorysOwn) {
 // The bus's word on the caller against the service's owner, for any user the test runs as: a
 // service that belongs to someone else sees this process as another user.
 TEST_F(ScriptCommandBusTest, OnlyTheOwnersCallsRun) {
-  answers_["is_onboarded"] = {ScriptAnswer::Kind::Ok, "true"};
+  answers_["is_onboarded"] = ordered_json(true);
   const std::uint32_t me = getuid();
   struct Case {
     const char* name;
@@ -277,7 +292,7 @@ TEST_F(ScriptCommandBusTest, OnlyTheOwnersCallsRun) {
     auto service = ScriptCommandService::export_on(connection_, APP_ID, recorder(), c.owner);
     ASSERT_TRUE(service.has_value()) << service.error();
     service_ = std::move(*service);
-    const RunningAppReply reply = call("is_onboarded", "{}");
+    const Seen reply = call("is_onboarded", "{}");
     EXPECT_EQ(reply.kind, c.kind) << c.name;
     EXPECT_EQ(reply.text, c.text) << c.name;
     EXPECT_EQ(calls_.size(), c.calls) << c.name;
@@ -305,10 +320,10 @@ TEST_F(ScriptCommandBusTest, ACallLeftUnansweredMayHaveRun) {
   g_dbus_node_info_unref(node);
   ASSERT_NE(id, 0u);
 
-  RunningAppReply reply = serving([] {
+  const Seen reply = seen(serving([] {
     return call_running_app(SILENT_ID, "record_session", "{}",
                             {.call = std::chrono::milliseconds(300)});
-  });
+  }));
   EXPECT_EQ(reply.kind, Kind::Lost);
   EXPECT_EQ(reply.text, "no answer from the running Pelune within 0.3 s; the command may have run");
   EXPECT_EQ(kept.size(), 1u);
@@ -343,10 +358,10 @@ TEST_F(ScriptCommandBusTest, ABusThatCannotBeUsedSaysSoAndSendsNothing) {
   };
   for (const Case& c : cases) {
     g_setenv("DBUS_SESSION_BUS_ADDRESS", c.address.c_str(), TRUE);
-    RunningAppReply reply = serving([] {
+    const Seen reply = seen(serving([] {
       return call_running_app(APP_ID, "mark_onboarded", "{}",
                               {.connect = std::chrono::milliseconds(200)});
-    });
+    }));
     EXPECT_EQ(reply.kind, c.kind) << c.address << ": " << reply.text;
     EXPECT_EQ(reply.text.substr(0, c.text.size()), c.text) << c.address;
   }
@@ -356,7 +371,7 @@ TEST_F(ScriptCommandBusTest, ABusThatCannotBeUsedSaysSoAndSendsNothing) {
 
 TEST_F(ScriptCommandBusTest, AnotherUsersCallIsRefusedBeforeItRuns) {
   if (getuid() != 0) GTEST_SKIP() << "running a client as another user needs root";
-  answers_["is_onboarded"] = {ScriptAnswer::Kind::Ok, "true"};
+  answers_["is_onboarded"] = ordered_json(true);
   Run own = run_invoke(false, "is_onboarded");
   EXPECT_TRUE(WIFEXITED(own.status) && WEXITSTATUS(own.status) == 0) << own.err;
   EXPECT_EQ(own.out, "true\n");

@@ -103,15 +103,45 @@ fi
 
 # The usage: every command of the bridge once, with its arguments and where it runs.
 help=$("$invoke" --help 2>"$tmp/err"); rc=$?
-commands=(is_onboarded mark_onboarded claim_first_open_today hide_panel resize_panel
-  set_session_active is_panel_above_tray record_session get_session_stats log_event submit_pss4 dismiss_pss4
-  pss4_history should_show_pss4 set_analytics_consent analytics_consent_status
-  get_situational_snapshot request_notification_permission snooze_for_minutes cancel_snooze)
-listed=$(grep -oE '^  [a-z][a-z_0-9]*' <<<"$help" | tr -d ' ' | sort)
-if [[ $rc != 0 || -s $tmp/err || $listed != "$(printf '%s\n' "${commands[@]}" | sort)" ]]; then
-  echo "FAIL: pelune-invoke --help -> exit $rc, commands listed: $(echo $listed)"
+listed=$(grep -cE '^  [a-z][a-z_0-9]*  \[' <<<"$help")
+if [[ $rc != 0 || -s $tmp/err || $listed == 0 ]]; then
+  echo "FAIL: pelune-invoke --help -> exit $rc, $listed commands listed"
   failures=$((failures + 1))
 fi
+# Every command listed is one that pelune-invoke takes, and runs where the usage says: one with a
+# required argument is refused for its own missing key (never as an unknown name), one without
+# runs here against a data folder of its own, or says that it needs the running Pelune.
+name="" tag="" required=""
+check_listed() {
+  [[ -z $name ]] && return
+  local code want
+  if [[ -n $required ]]; then
+    code=2 want="invalid args \`$required\` for command \`$name\`: missing required key"
+  elif [[ $tag == "[data folder]" ]]; then
+    code=0 want=""
+  else
+    code=1 want="Pelune is not running"
+  fi
+  local got
+  XDG_DATA_HOME=$tmp/each/$name "$invoke" "$name" '{}' >/dev/null 2>"$tmp/err"; got=$?
+  if [[ $got != "$code" || $(<"$tmp/err") != *"$want"* ]]; then
+    echo "FAIL: listed command $name $tag -> exit $got, stderr '$(<"$tmp/err")'" \
+      "(wanted exit $code, stderr containing '$want')"
+    failures=$((failures + 1))
+  fi
+}
+while IFS= read -r line; do
+  if [[ $line =~ ^\ \ ([a-z][a-z_0-9]*)\ \ (\[.*\])$ ]]; then
+    check_listed
+    name=${BASH_REMATCH[1]} tag=${BASH_REMATCH[2]} required=""
+  elif [[ -n $name && -z $required && $line =~ ^\ {6}\"([A-Za-z]+)\": && $line != *"(may be left out)" ]]; then
+    required=${BASH_REMATCH[1]}
+  elif [[ ! $line =~ ^\ {6} ]]; then
+    check_listed
+    name=""
+  fi
+done <<<"$help"
+check_listed
 for want in '  get_session_stats  [data folder]' '  snooze_for_minutes  [running Pelune only]' \
   '      "minutes": an unsigned integer' '      "answers": a list of integers from 0 to 255' \
   '      "meta": any JSON value (may be left out)'; do

@@ -10,19 +10,20 @@ namespace {
 
 using nlohmann::json;
 
-// Records what reached the commands and the opener; "echo" answers its args, "fail" an error.
+// Records what reached the commands and the opener; "echo" answers its args, "fail" an error,
+// any other name is refused.
 struct RouterFixture : ::testing::Test {
   std::vector<std::string> invoked;
   std::vector<std::string> opened;
   std::vector<std::string> granted{"event.listen",   "event.unlisten",  "app.version", "app.name",
                                    "app.identifier", "opener.open_url", "window.theme"};
   BridgeRouter router{BridgeRouter::Targets{
-      .invoke = [this](std::string_view name, const json& args) -> std::optional<BridgeAnswer> {
+      .invoke = [this](std::string_view name, const json& args) -> CommandResult {
         invoked.emplace_back(name);
-        if (name == "echo") return BridgeAnswer(nlohmann::ordered_json(args));
-        if (name == "record") return BridgeAnswer(nlohmann::ordered_json{{"z", 1}, {"a", 2}});
-        if (name == "fail") return BridgeAnswer(std::unexpected(std::string("Could not resolve")));
-        return std::nullopt;
+        if (name == "echo") return nlohmann::ordered_json(args);
+        if (name == "record") return nlohmann::ordered_json{{"z", 1}, {"a", 2}};
+        if (name == "fail") return failed("Could not resolve");
+        return refused("command `" + std::string(name) + "` not found");
       },
       .allows =
           [this](std::string_view r) {
@@ -39,7 +40,8 @@ struct RouterFixture : ::testing::Test {
   }};
 
   BridgeAnswer call(const char* kind, const char* name, json args = json::object()) {
-    return router.route(json{{"kind", kind}, {"name", name}, {"args", std::move(args)}}, true);
+    return router.route(json{{"kind", kind}, {"name", name}, {"args", std::move(args)}}, true)
+        .answer;
   }
 };
 
@@ -60,10 +62,10 @@ TEST_F(RouterFixture, RecordsKeepTheirDeclaredKeyOrder) {
 }
 
 TEST_F(RouterFixture, MissingOrNullArgsReachTheCommandAsAnEmptyObject) {
-  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}}, true)->dump(), "{}");
-  EXPECT_EQ(
-      router.route(json{{"kind", "invoke"}, {"name", "echo"}, {"args", nullptr}}, true)->dump(),
-      "{}");
+  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}}, true).answer->dump(), "{}");
+  EXPECT_EQ(router.route(json{{"kind", "invoke"}, {"name", "echo"}, {"args", nullptr}}, true)
+                .answer->dump(),
+            "{}");
 }
 
 TEST_F(RouterFixture, EveryCallFromAnotherOriginIsRefusedBeforeAnythingRuns) {
@@ -71,7 +73,7 @@ TEST_F(RouterFixture, EveryCallFromAnotherOriginIsRefusedBeforeAnythingRuns) {
     const json message{{"kind", kind},
                        {"name", kind == std::string("invoke") ? "echo" : "opener.open_url"},
                        {"args", {{"url", "https://example.org"}}}};
-    EXPECT_FALSE(router.route(message, false)) << kind;
+    EXPECT_FALSE(router.route(message, false).answer) << kind;
   }
   EXPECT_TRUE(invoked.empty());
   EXPECT_TRUE(opened.empty());
@@ -81,7 +83,7 @@ TEST_F(RouterFixture, MalformedMessagesAreRejectedNotLeftPending) {
   for (const json& message :
        {json(nullptr), json("invoke"), json{{"kind", "invoke"}},
         json{{"kind", 1}, {"name", "echo"}}, json{{"kind", "x"}, {"name", "echo"}}}) {
-    EXPECT_FALSE(router.route(message, true)) << message.dump();
+    EXPECT_FALSE(router.route(message, true).answer) << message.dump();
   }
   EXPECT_TRUE(invoked.empty());
 }
@@ -119,6 +121,62 @@ TEST_F(RouterFixture, OpenerOpensOnlyWhatTheSchemeRuleAllows) {
   EXPECT_FALSE(call("shell", "opener.open_url", {{"url", "file:///etc/passwd"}}));
   EXPECT_FALSE(call("shell", "opener.open_url", json::object()));
   EXPECT_EQ(opened, (std::vector<std::string>{"https://pelune.app"}));
+}
+
+// The page's side of the event flow as the web view drives it: events admitted or held, and what
+// each subscription's reply releases.
+struct Subscriptions : RouterFixture {
+  PageReply listen(const char* event, bool own_origin = true) {
+    return router.route(
+        json{{"kind", "shell"}, {"name", "event.listen"}, {"args", {{"event", event}}}},
+        own_origin);
+  }
+  static PageEvent shown(int n) { return PageEvent{"panel_did_show", n}; }
+};
+
+TEST_F(Subscriptions, EventsWaitForTheirSubscriptionAndComeAfterItsAnswer) {
+  EXPECT_FALSE(router.admit_event("panel_did_show", 1));
+  EXPECT_FALSE(router.admit_event("other", 2));
+  EXPECT_FALSE(router.admit_event("panel_did_show", 3));
+  const PageReply reply = listen("panel_did_show");
+  ASSERT_TRUE(reply.answer);
+  // Only its own, oldest first; the other one goes on waiting.
+  EXPECT_EQ(reply.release, (std::vector<PageEvent>{shown(1), shown(3)}));
+  EXPECT_TRUE(router.admit_event("panel_did_show", 4));
+  EXPECT_TRUE(listen("panel_did_show").release.empty());
+  EXPECT_EQ(listen("other").release, (std::vector<PageEvent>{{"other", 2}}));
+}
+
+TEST_F(Subscriptions, OnlyTheNewestFewWait) {
+  const int sent = static_cast<int>(PageEvents::MAX_HELD) + 5;
+  for (int n = 1; n <= sent; ++n) EXPECT_FALSE(router.admit_event("panel_did_show", n));
+  std::vector<PageEvent> newest;
+  for (int n = 6; n <= sent; ++n) newest.push_back(shown(n));
+  EXPECT_EQ(listen("panel_did_show").release, newest);
+}
+
+TEST_F(Subscriptions, ANewPageStartsWithoutSubscriptions) {
+  ASSERT_TRUE(listen("panel_did_show").answer);
+  EXPECT_TRUE(router.admit_event("panel_did_show", 1));
+  router.page_started();
+  // Held for the new page's own subscription, not sent to a page that has none.
+  EXPECT_FALSE(router.admit_event("panel_did_show", 2));
+  EXPECT_EQ(listen("panel_did_show").release, (std::vector<PageEvent>{shown(2)}));
+}
+
+TEST_F(Subscriptions, ARefusedSubscriptionReleasesNothing) {
+  EXPECT_FALSE(router.admit_event("panel_did_show", 1));
+  const PageReply other_origin = listen("panel_did_show", false);
+  EXPECT_FALSE(other_origin.answer);
+  EXPECT_TRUE(other_origin.release.empty());
+  granted.clear();
+  const PageReply not_granted = listen("panel_did_show");
+  EXPECT_FALSE(not_granted.answer);
+  EXPECT_TRUE(not_granted.release.empty());
+  // Still held, and still no subscription.
+  EXPECT_FALSE(router.admit_event("panel_did_show", 2));
+  granted.push_back("event.listen");
+  EXPECT_EQ(listen("panel_did_show").release, (std::vector<PageEvent>{shown(1), shown(2)}));
 }
 
 }  // namespace

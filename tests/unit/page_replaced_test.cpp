@@ -32,9 +32,9 @@ class PageReplaced : public testing::RecordsTest, protected AppFixture {
   PageReplaced() { clock.set_local(LocalTime{2026, 3, 2, 9, 0, 0, 0}); }
 
   json invoke(std::string_view name, std::string_view args = "{}") {
-    const InvokeOutcome outcome = handle_invoke(name, json::parse(args), app);
-    EXPECT_EQ(outcome.kind, InvokeOutcome::Kind::Ok) << name << " " << outcome.value.dump();
-    return outcome.value;
+    const CommandResult result = handle_invoke(name, json::parse(args), app);
+    EXPECT_TRUE(result) << name << " " << result.error().text;
+    return result ? json(*result) : json();
   }
   // A showing as the page sees it: the panel on screen, then the page's claim.
   json show() {

@@ -9,7 +9,11 @@
 namespace pelune {
 namespace {
 
-using Kind = RunningAppReply::Kind;
+using Kind = BusTrouble::Kind;
+
+std::unexpected<BusTrouble> trouble(Kind kind, std::string text = {}) {
+  return std::unexpected(BusTrouble{kind, std::move(text)});
+}
 
 // The session bus as GIO finds it, short of its last resort: with neither the environment's
 // address nor the user's runtime socket, GIO would start a bus of its own through dbus-launch,
@@ -44,17 +48,18 @@ RunningAppReply from_error(GError* error, std::chrono::milliseconds call_limit) 
     g_dbus_error_strip_remote_error(error);
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
         name == "org.freedesktop.DBus.Error.NameHasNoOwner")
-      return {Kind::NotRunning, {}};
-    if (name == SCRIPT_COMMAND_FAILED) return {Kind::Failed, error->message};
-    if (name == SCRIPT_COMMAND_REFUSED) return {Kind::Refused, error->message};
+      return trouble(Kind::NotRunning);
+    if (name == SCRIPT_COMMAND_FAILED) return CommandResult(failed(error->message));
+    if (name == SCRIPT_COMMAND_REFUSED) return CommandResult(refused(error->message));
     if (name != "org.freedesktop.DBus.Error.NoReply")
-      return {Kind::Lost, error->message};  // the program's own word
+      return trouble(Kind::Lost, error->message);  // the program's own word
   }
   // Sent, and no answer: a script must not take this for a failure and send it again.
   const std::string why = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
                               ? "within " + seconds_text(call_limit)
                               : std::string("(") + error->message + ")";
-  return {Kind::Lost, "no answer from the running Pelune " + why + "; the command may have run"};
+  return trouble(Kind::Lost,
+                 "no answer from the running Pelune " + why + "; the command may have run");
 }
 
 // The bus's own reply to a connection that is gone or was never there.
@@ -71,12 +76,13 @@ struct Connecting {
 
 // A connection to `address` with the bus's greeting, given up after `limit`: a socket that
 // accepts and never speaks would otherwise hold the caller for good.
-RunningAppReply connect(const std::string& address, std::chrono::milliseconds limit,
-                        GDBusConnection** out) {
+std::expected<void, BusTrouble> connect(const std::string& address, std::chrono::milliseconds limit,
+                                        GDBusConnection** out) {
   GError* error = nullptr;
   if (!g_dbus_is_supported_address(address.c_str(), &error)) {
-    RunningAppReply reply{Kind::Unreachable, "the session bus address \"" + address +
-                                                 "\" is malformed: " + error->message};
+    std::unexpected<BusTrouble> reply =
+        trouble(Kind::Unreachable,
+                "the session bus address \"" + address + "\" is malformed: " + error->message);
     g_error_free(error);
     return reply;
   }
@@ -111,17 +117,18 @@ RunningAppReply connect(const std::string& address, std::chrono::milliseconds li
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
 
-  RunningAppReply reply{Kind::Ok, {}};
+  std::expected<void, BusTrouble> reply;
   if (connecting.bus) {
     *out = connecting.bus;
   } else if (g_error_matches(connecting.error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    reply = {Kind::Unreachable, "the session bus at \"" + address + "\" did not answer within " +
-                                    seconds_text(limit) + "; nothing was sent"};
+    reply =
+        trouble(Kind::Unreachable, "the session bus at \"" + address + "\" did not answer within " +
+                                       seconds_text(limit) + "; nothing was sent");
   } else if (no_bus_there(connecting.error)) {
-    reply = {Kind::NotRunning, {}};  // a bus that is gone has no program on it
+    reply = trouble(Kind::NotRunning);  // a bus that is gone has no program on it
   } else {
-    reply = {Kind::Unreachable, "cannot use the session bus at \"" + address +
-                                    "\": " + connecting.error->message + "; nothing was sent"};
+    reply = trouble(Kind::Unreachable, "cannot use the session bus at \"" + address + "\": " +
+                                           connecting.error->message + "; nothing was sent");
   }
   g_clear_error(&connecting.error);
   return reply;
@@ -132,9 +139,10 @@ RunningAppReply connect(const std::string& address, std::chrono::milliseconds li
 RunningAppReply call_running_app(std::string_view application_id, std::string_view name,
                                  std::string_view args_json, BusTimeLimits limits) {
   const std::optional<std::string> address = session_bus_address();
-  if (!address) return {Kind::NotRunning, {}};
+  if (!address) return trouble(Kind::NotRunning);
   GDBusConnection* bus = nullptr;
-  if (RunningAppReply connected = connect(*address, limits.connect, &bus); !bus) return connected;
+  if (auto connected = connect(*address, limits.connect, &bus); !connected)
+    return std::unexpected(std::move(connected.error()));
   const std::string app(application_id);
   const std::string path = object_path_of(application_id);
   const std::string command(name);
@@ -148,7 +156,12 @@ RunningAppReply call_running_app(std::string_view application_id, std::string_vi
   if (reply) {
     const gchar* answer = nullptr;
     g_variant_get(reply, "(&s)", &answer);
-    result = {Kind::Ok, answer};
+    auto value = nlohmann::ordered_json::parse(answer, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+      result =
+          trouble(Kind::Lost, std::string("the running Pelune's answer is not JSON: ") + answer);
+    else
+      result = CommandResult(std::move(value));
     g_variant_unref(reply);
   } else {
     result = from_error(error, limits.call);

@@ -4,22 +4,26 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_result.h"
+
 namespace pelune {
 
-struct RunningAppReply {
+// Why a call sent towards the running program brought back no result of the command. These are
+// the bus's own cases; a refusal or a body's error is the command's result.
+struct BusTrouble {
   enum class Kind {
-    Ok,           // text: the answer as compact JSON
-    Failed,       // text: the body's error text
-    Refused,      // text: why the running program refused the call
     NotRunning,   // no session bus, one that is gone, or no program owns the name on it
     Unreachable,  // text: the bus could not be used (a malformed address, a bus that did not
                   // answer in time); the call was never sent
     Lost,         // text: the call went out and no answer came back (the program ended, a
-                  // time-out, an error of the bus or of the program other than the two above),
-                  // saying that the command may have run
+                  // time-out, an error of the bus or of the program other than the command's
+                  // own), saying that the command may have run
   } kind;
   std::string text;
 };
+
+// The running program's result of the command, or why none came.
+using RunningAppReply = std::expected<CommandResult, BusTrouble>;
 
 // How long the client waits for the bus to let it in, and for the program's answer.
 struct BusTimeLimits {

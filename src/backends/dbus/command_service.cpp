@@ -42,19 +42,19 @@ std::string valid_utf8(std::string text) {
   return out;
 }
 
-void answer(GDBusMethodInvocation* invocation, const ScriptAnswer& result) {
-  const std::string text = valid_utf8(result.text);
-  switch (result.kind) {
-    case ScriptAnswer::Kind::Ok:
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", text.c_str()));
-      return;
-    case ScriptAnswer::Kind::Failed:
-      g_dbus_method_invocation_return_dbus_error(invocation, SCRIPT_COMMAND_FAILED, text.c_str());
-      return;
-    case ScriptAnswer::Kind::Refused:
-      g_dbus_method_invocation_return_dbus_error(invocation, SCRIPT_COMMAND_REFUSED, text.c_str());
-      return;
+// The bus's wire for a command's result: the answer as compact JSON, or a D-Bus error named for
+// a refusal or a failure with the text as its message.
+void answer(GDBusMethodInvocation* invocation, const CommandResult& result) {
+  if (result) {
+    const std::string text =
+        valid_utf8(result->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", text.c_str()));
+    return;
   }
+  const std::string text = valid_utf8(result.error().text);
+  const char* error_name = result.error().kind == CallError::Kind::Refused ? SCRIPT_COMMAND_REFUSED
+                                                                           : SCRIPT_COMMAND_FAILED;
+  g_dbus_method_invocation_return_dbus_error(invocation, error_name, text.c_str());
 }
 
 void on_caller_known(GObject* source, GAsyncResult* result, gpointer data) {

@@ -97,26 +97,9 @@ void PanelWebView::load_page() {
 }
 
 void PanelWebView::dispatch_event(std::string_view event, const nlohmann::json& payload) {
-  const std::string script =
-      "window.__PELUNE_DISPATCH__(" + nlohmann::json(event).dump() + ", " + payload.dump() + ")";
-  if (subscribed_.contains(event)) {
-    run_script(script, event);
-    return;
-  }
-  pending_scripts_.emplace_back(script, std::string(event));
-  if (pending_scripts_.size() > MAX_PENDING_EVENTS) pending_scripts_.pop_front();
-}
-
-void PanelWebView::flush_pending(const std::string& event) {
-  std::deque<std::pair<std::string, std::string>> waiting;
-  for (auto& entry : std::exchange(pending_scripts_, {})) {
-    if (entry.second == event) {
-      run_script(entry.first, entry.second);
-    } else {
-      waiting.push_back(std::move(entry));
-    }
-  }
-  pending_scripts_ = std::move(waiting);
+  // The router holds an event the page has not subscribed to yet.
+  if (handlers_.admit_event && !handlers_.admit_event(event, payload)) return;
+  run_event(PageEvent{std::string(event), payload});
 }
 
 struct DeliveryNote {
@@ -124,10 +107,12 @@ struct DeliveryNote {
   std::string event;
 };
 
-void PanelWebView::run_script(const std::string& script, std::string_view event) {
+void PanelWebView::run_event(const PageEvent& event) {
+  const std::string script = "window.__PELUNE_DISPATCH__(" + nlohmann::json(event.event).dump() +
+                             ", " + event.payload.dump() + ")";
   // Failures are dropped; only a test build listens for the outcome.
   DeliveryNote* note = handlers_.on_event_delivered
-                           ? new DeliveryNote{handlers_.on_event_delivered, std::string(event)}
+                           ? new DeliveryNote{handlers_.on_event_delivered, event.event}
                            : nullptr;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, note ? on_script_done : nullptr,
@@ -280,7 +265,7 @@ void PanelWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   if (load_event != WEBKIT_LOAD_STARTED) return;
   // A new page starts with no subscriptions.
   auto* view = static_cast<PanelWebView*>(self);
-  view->subscribed_.clear();
+  if (view->handlers_.page_started) view->handlers_.page_started();
   if (std::exchange(view->loaded_before_, true) && view->handlers_.page_replaced) {
     view->handlers_.page_replaced();
   }
@@ -306,32 +291,19 @@ gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,
   const char* uri = webkit_web_view_get_uri(view->view_);
   const bool own_origin = uri && is_app_origin(uri);
   nlohmann::json message = nlohmann::json::parse(json_of(value), nullptr, false);
-  BridgeAnswer answer = message.is_discarded()
-                            ? std::unexpected(std::string("malformed bridge message"))
-                            : view->handlers_.message(message, own_origin);
-  if (answer) {
-    const std::string text = answer->dump();
+  PageReply routed = message.is_discarded()
+                         ? PageReply{std::unexpected(std::string("malformed bridge message")), {}}
+                         : view->handlers_.message(message, own_origin);
+  if (routed.answer) {
+    const std::string text = routed.answer->dump();
     JSCValue* result = jsc_value_new_from_json(jsc_value_get_context(value), text.c_str());
     webkit_script_message_reply_return_value(reply, result);
     g_object_unref(result);
   } else {
-    webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+    webkit_script_message_reply_return_error_message(reply, routed.answer.error().c_str());
   }
   // After the reply, so the page has its listener in place when the waiting events arrive.
-  if (answer) {
-    const auto text_at = [](const nlohmann::json& object, const char* key) {
-      const auto it = object.find(key);  // end() for a non-object too
-      return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    if (text_at(message, "kind") == "shell" && text_at(message, "name") == "event.listen") {
-      const auto args = message.find("args");
-      const std::string event = args != message.end() ? text_at(*args, "event") : std::string();
-      if (!event.empty()) {
-        view->subscribed_.insert(event);
-        view->flush_pending(event);
-      }
-    }
-  }
+  for (const PageEvent& event : routed.release) view->run_event(event);
   return TRUE;
 }
 

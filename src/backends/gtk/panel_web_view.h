@@ -2,10 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +35,7 @@ class PanelWebView final : public WebView {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
-  void run_script(const std::string& script, std::string_view event);
+  void run_event(const PageEvent& event);
   static void on_script_done(GObject* view, GAsyncResult* result, gpointer data);
   static void on_mapped(GtkWidget*, gpointer self);
   static void on_unmapped(GtkWidget*, gpointer self);
@@ -52,13 +50,6 @@ class PanelWebView final : public WebView {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  void flush_pending(const std::string& event);
-
-  // An event waits until the page has subscribed to it: the first showing usually comes before
-  // the page has loaded and run its subscriptions. Only the newest few wait.
-  static constexpr std::size_t MAX_PENDING_EVENTS = 16;
-  std::set<std::string, std::less<>> subscribed_;
-  std::deque<std::pair<std::string, std::string>> pending_scripts_;  // script, event
   // The frame watch while the view is mapped: the check running, or the timer of the next one.
   GCancellable* frame_check_ = nullptr;
   guint next_frame_check_ = 0;

@@ -14,7 +14,12 @@ namespace pelune {
 struct WebViewHandlers {
   const AssetTable* assets = nullptr;  // outlives the view
   // Answers one bridge message; from_own_origin tells whether the calling page is ours.
-  std::function<BridgeAnswer(const nlohmann::json& message, bool from_own_origin)> message;
+  std::function<PageReply(const nlohmann::json& message, bool from_own_origin)> message;
+  // Whether the page takes an event now; one it does not take is kept for its subscription and
+  // comes back in the reply to it.
+  std::function<bool(std::string_view event, const nlohmann::json& payload)> admit_event;
+  // A page starts loading in the view, the first or a later one.
+  std::function<void()> page_started;
   // A link the page asked to open outside the panel (new-window target, Ctrl/Shift click).
   std::function<void(const std::string& uri)> open_external;
   // A page starts loading in place of one loaded before (its web process ended, or it reloaded).

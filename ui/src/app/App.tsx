@@ -1,6 +1,7 @@
 // The root: which screen shows, when a fresh practice player starts, and what it is given.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invoke, listen, type UnlistenFn } from "../bridge";
+import { claimFirstOpenToday, hidePanel, isOnboarded, logEvent } from "../api/commands";
+import { listen, type UnlistenFn } from "../bridge";
 import { useSessionStats } from "../hooks/useSessionStats";
 import { useSnapshot } from "../hooks/useSnapshot";
 import SessionPlayer from "../player/SessionPlayer";
@@ -43,14 +44,14 @@ export default function App() {
 
   useEffect(() => {
     let unmounted = false;
-    invoke<boolean>("is_onboarded").then(
+    isOnboarded().then(
       (onboarded) => !unmounted && setOnboardingNeeded(onboarded !== true),
       () => !unmounted && setOnboardingNeeded(false),
     );
 
     let unlisten: UnlistenFn | undefined;
     listen("panel_did_show", () => {
-      invoke<boolean>("claim_first_open_today")
+      claimFirstOpenToday()
         .then(
           (first) => first === true,
           () => false,
@@ -81,7 +82,7 @@ export default function App() {
   const onComplete = useCallback(() => {
     // The statistics of this key's fetch: the practice just recorded is not counted yet.
     const first = statsRef.current.completed === 0;
-    invoke("log_event", { eventType: "session_completed", meta: {} }).catch(ignore);
+    logEvent("session_completed", {}).catch(ignore);
     setScreen(first ? "first_session" : "mood");
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the key is what renews the identity; the body reads only refs and setters
   }, [player.key]);
@@ -94,7 +95,7 @@ export default function App() {
     case "first_session":
       return <FirstSessionScreen onContinue={() => setScreen("mood")} />;
     case "mood":
-      return <MoodScreen onDone={() => void invoke("hide_panel").catch(ignore)} />;
+      return <MoodScreen onDone={() => void hidePanel().catch(ignore)} />;
     case "pss4":
       return <Pss4Screen onDone={() => setScreen("settings")} />;
   }

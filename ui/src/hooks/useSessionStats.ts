@@ -1,7 +1,6 @@
 // The practice statistics, fetched at mount and again for every new key.
 import { useEffect, useState } from "react";
-import { invoke } from "../bridge";
-import type { SessionStats } from "./types";
+import { getSessionStats, type SessionStats } from "../api/commands";
 
 export const EMPTY_STATS: SessionStats = { completed: 0, total: 0 };
 
@@ -10,7 +9,7 @@ export function useSessionStats(key = 0): SessionStats {
   useEffect(() => {
     // An answer for a key that has moved on, or after unmount, changes nothing.
     let live = true;
-    invoke<SessionStats>("get_session_stats").then(
+    getSessionStats().then(
       (answer) => {
         if (live) setStats(answer);
       },

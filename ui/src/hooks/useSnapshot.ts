@@ -1,8 +1,7 @@
 // The latest load snapshot, polled every 30 s whether the panel is shown or hidden.
 import { useEffect, useState } from "react";
-import { invoke } from "../bridge";
+import { getSituationalSnapshot, type SituationalSnapshot } from "../api/commands";
 import { usePageClock } from "../pageClock";
-import type { SituationalSnapshot } from "./types";
 
 export const SNAPSHOT_POLL_MS = 30_000;
 
@@ -18,7 +17,7 @@ export function useSnapshot(): SituationalSnapshot | null {
   useEffect(() => {
     let live = true;
     const poll = () => {
-      invoke<SituationalSnapshot>("get_situational_snapshot").then(
+      getSituationalSnapshot().then(
         (answer) => {
           if (live) setSnapshot((last) => (sameSnapshot(last, answer) ? last : answer));
         },

@@ -1,9 +1,9 @@
 // The practice player. Its state lives in a ref and is stepped by the frame loop (useFrameLoop.ts);
 // only the overlay, the buttons and the picker re-render, on their own state changes.
 import { useEffect, useRef, useState } from "react";
-import { invoke } from "../bridge";
+import { hidePanel, recordSession, setSessionActive } from "../api/commands";
 import type { Technique } from "../catalogue/types";
-import type { SituationalSnapshot } from "../hooks/types";
+import type { SituationalSnapshot } from "../api/commands";
 import { usePageClock } from "../pageClock";
 import { BEGIN_MS, CANVAS_HEIGHT as H, CANVAS_WIDTH as W, TRACK_LOAD_MS } from "./constants";
 import { useBeginParticles } from "./beginSparks";
@@ -63,7 +63,7 @@ export default function SessionPlayer({
     run.recorded = true;
     run.completed = completed;
     const record = sessionRecord(run.draft, sessionIdRef.current, clock.now(), completed);
-    invoke("record_session", record).catch(ignore);
+    recordSession(record).catch(ignore);
   };
   const reportRef = useRef(reportSession);
   reportRef.current = reportSession;
@@ -93,7 +93,7 @@ export default function SessionPlayer({
     () => () => {
       if (run.beginTimer !== undefined) clock.clearTimeout(run.beginTimer);
       run.beginTimer = undefined;
-      invoke("set_session_active", { active: false }).catch(ignore);
+      setSessionActive(false).catch(ignore);
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps -- runs at unmount only; run and clock live for the whole mount
     [],
@@ -105,7 +105,7 @@ export default function SessionPlayer({
     run.begun = true;
     sparks.stopEmitting();
     setExiting(true);
-    invoke("set_session_active", { active: true }).catch(ignore);
+    setSessionActive(true).catch(ignore);
     // The track loads behind the fading overlay; once it is gone, it only has to play. Close and
     // unmount silence the controller, so a load due after them starts nothing.
     clock.setTimeout(() => audio.prepare(), TRACK_LOAD_MS);
@@ -146,13 +146,13 @@ export default function SessionPlayer({
     run.beginTimer = undefined;
     reportSession(false);
     run.closed = true;
-    invoke("set_session_active", { active: false }).catch(ignore);
+    setSessionActive(false).catch(ignore);
     // Also before the track exists: a fetch answering later then starts nothing. A practice
     // already recorded as completed completes once the fade is over: the hidden panel gets no
     // frames to end its closing sequence with, and completing sooner would unmount the player
     // and its track's fade with it.
     audio.close(run.completed ? finish : undefined);
-    await invoke("hide_panel").catch(ignore);
+    await hidePanel().catch(ignore);
   };
 
   return (

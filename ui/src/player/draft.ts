@@ -1,4 +1,5 @@
 // What a practice's record needs, taken when its intro ends, and the record itself.
+import type { SessionRecord } from "../api/commands";
 import { techniqueDurationSec } from "../catalogue";
 import type { Technique } from "../catalogue/types";
 
@@ -28,7 +29,7 @@ export function sessionRecord(
   sessionId: string,
   pageNowMs: number,
   completed: boolean,
-) {
+): SessionRecord {
   return {
     sessionId,
     startedAt: draft.startedAt,

@@ -1,25 +1,43 @@
 // A stand-in for the native side of the bridge: records every message and answers from the
 // handlers a test gives. Events go through the same window.__PELUNE_DISPATCH__ the native side
 // uses, and only to subscribed events, as the native side does.
+import type { CommandArgs, CommandName } from "../api/commands";
 import type { BridgeMessage } from "../bridge";
 
 export type MockAnswer = (args: Record<string, unknown>) => unknown;
 
+/**
+ * The commands' stand-in bodies, by the commands' own table. Any answer may be given, so a test
+ * can play a native side that answers what it should not.
+ */
+export type MockCommands = {
+  [N in CommandName]?: (args: CommandArgs<N>) => unknown;
+};
+
+/** The shell requests the page makes. */
+export type ShellRequest =
+  | "event.listen"
+  | "event.unlisten"
+  | "app.version"
+  | "app.name"
+  | "app.identifier"
+  | "opener.open_url";
+
 export interface MockBridgeOptions {
   /** Answers for the program's commands by name; a throw or a rejection becomes the error. */
-  invoke?: Record<string, MockAnswer>;
+  invoke?: MockCommands;
   /** The application version answered to app.version. */
   version?: string;
   /** Shell requests that are refused (as outside the permission set), e.g. "event.listen". */
   refuse?: string[];
   /** Replaces the answer of a shell request, e.g. to hold an event.listen back. */
-  shell?: Record<string, MockAnswer>;
+  shell?: Partial<Record<ShellRequest, MockAnswer>>;
 }
 
 export interface MockBridge {
   readonly calls: BridgeMessage[];
   /** Calls of one kind and name, in order. */
-  callsOf(name: string): BridgeMessage[];
+  callsOf(name: CommandName | ShellRequest): BridgeMessage[];
   /** The native side sending an event: delivered when at least one subscription is open. */
   emit(event: string, payload?: unknown): boolean;
   /** Open subscriptions, by id. */
@@ -32,7 +50,7 @@ export function installMockBridge(options: MockBridgeOptions = {}): MockBridge {
   const subscriptions = new Map<number, string>();
   let nextId = 1;
 
-  const shell: Record<string, MockAnswer> = {
+  const shell: Record<ShellRequest, MockAnswer> = {
     "event.listen": (args) => {
       const id = nextId++;
       subscriptions.set(id, String(args.event));
@@ -47,7 +65,7 @@ export function installMockBridge(options: MockBridgeOptions = {}): MockBridge {
     "app.identifier": () => "com.pelune.breathing",
     "opener.open_url": () => null,
   };
-  for (const [name, body] of Object.entries(options.shell ?? {})) {
+  for (const [name, body] of Object.entries(options.shell ?? {}) as [ShellRequest, MockAnswer][]) {
     const standard = shell[name];
     // The replacement decides when and what to answer; the standard body still keeps the books.
     shell[name] = async (args) => {
@@ -57,7 +75,10 @@ export function installMockBridge(options: MockBridgeOptions = {}): MockBridge {
   }
 
   const answer = async (message: BridgeMessage): Promise<unknown> => {
-    const table = message.kind === "invoke" ? (options.invoke ?? {}) : shell;
+    const table = (message.kind === "invoke" ? (options.invoke ?? {}) : shell) as Record<
+      string,
+      MockAnswer | undefined
+    >;
     const body = Object.hasOwn(table, message.name) ? table[message.name] : undefined;
     if (!body || (message.kind === "shell" && options.refuse?.includes(message.name)))
       throw `${message.kind} ${message.name} not allowed`;

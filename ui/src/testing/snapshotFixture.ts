@@ -1,5 +1,5 @@
 // A load snapshot for tests and browser scenarios: the given score and label, the rest at rest.
-import type { SituationalSnapshot } from "../hooks/types";
+import type { SituationalSnapshot } from "../api/commands";
 
 export function snapshotOf(score: number, label: string): SituationalSnapshot {
   return {

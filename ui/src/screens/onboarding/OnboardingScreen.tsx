@@ -1,5 +1,10 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
-import { invoke } from "../../bridge";
+import {
+  isPanelAboveTray,
+  markOnboarded,
+  requestNotificationPermission,
+  setAnalyticsConsent,
+} from "../../api/commands";
 import { onPageVisibilityChange, pageHidden } from "../../pageVisibility";
 import { useMounted } from "../shared/useMounted";
 import { bulletDelay, ONBOARDING_SLIDES, type OnboardingSlide } from "./slides";
@@ -35,11 +40,10 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
     busyRef.current = true;
     setBusy(true);
     // One after another, each failure ignored: onboarding ends whatever the native side stored.
-    const quietly = (name: string, args?: Record<string, unknown>) =>
-      invoke(name, args).catch(() => {});
-    await quietly("set_analytics_consent", { granted });
-    await quietly("request_notification_permission");
-    await quietly("mark_onboarded");
+    const quietly = (call: Promise<unknown>) => call.catch(() => {});
+    await quietly(setAnalyticsConsent(granted));
+    await quietly(requestNotificationPermission());
+    await quietly(markOnboarded());
     if (mounted.current) onDone();
   };
 
@@ -140,7 +144,7 @@ function useTrayBelowPanel(): boolean {
     let gone = false;
     const ask = () => {
       if (pageHidden()) return;
-      invoke<boolean>("is_panel_above_tray").then(
+      isPanelAboveTray().then(
         (above) => !gone && setBelow(above === true),
         () => {},
       );

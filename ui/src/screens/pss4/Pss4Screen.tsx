@@ -1,5 +1,5 @@
 import { useRef, useState } from "react";
-import { invoke } from "../../bridge";
+import { dismissPss4, submitPss4 } from "../../api/commands";
 import { BackArrowIcon } from "../shared/BackArrowIcon";
 import { useMounted } from "../shared/useMounted";
 import {
@@ -40,7 +40,7 @@ export function Pss4Screen({ onDone }: Pss4ScreenProps) {
     setBusy(true);
     let result: number;
     try {
-      result = await invoke<number>("submit_pss4", { answers: chosen });
+      result = await submitPss4(chosen);
     } catch {
       // The answers may well be in the event log already; show their real score, not a made-up one.
       result = pss4Score(chosen);
@@ -56,7 +56,7 @@ export function Pss4Screen({ onDone }: Pss4ScreenProps) {
     if (busyRef.current) return;
     busyRef.current = true;
     setBusy(true);
-    await invoke("dismiss_pss4").catch(() => {
+    await dismissPss4().catch(() => {
       // Leaving is what the user asked for, whether or not the dismissal was stored.
     });
     if (mounted.current) onDone();

@@ -1,9 +1,5 @@
 // The check-in scores as a small line chart: 0 at the bottom, 16 at the top (lower is calmer).
-
-export interface Pss4HistoryEntry {
-  date: string;
-  score: number;
-}
+import type { Pss4HistoryEntry } from "../../api/commands";
 
 export interface SparkPoint {
   x: number;

@@ -1,11 +1,12 @@
 import { useEffect, useState, type CSSProperties } from "react";
-import { getVersion, invoke, openUrl } from "../../bridge";
+import { pss4History, type Pss4HistoryEntry } from "../../api/commands";
+import { getVersion, openUrl } from "../../bridge";
 import { useSessionStats } from "../../hooks/useSessionStats";
 import { useSnapshot } from "../../hooks/useSnapshot";
 import { BackArrowIcon } from "../shared/BackArrowIcon";
 import { orbDiscStyle } from "../shared/Orb";
 import { CONTACT_URL } from "./contact";
-import { Pss4Sparkline, type Pss4HistoryEntry } from "./Pss4Sparkline";
+import { Pss4Sparkline } from "./Pss4Sparkline";
 import { ringStyle, tierCard } from "./tierCard";
 import { useAnalyticsConsent } from "./useAnalyticsConsent";
 import "../shared/frame.css";
@@ -47,7 +48,7 @@ function useReadOnce<T>(read: () => Promise<T>, start: T): T {
   return value;
 }
 
-const readHistory = () => invoke<Pss4HistoryEntry[]>("pss4_history");
+const readHistory = pss4History;
 const NO_HISTORY: Pss4HistoryEntry[] = [];
 
 export function SoulScreen({ onBack, onOpenPss4 }: SoulScreenProps) {

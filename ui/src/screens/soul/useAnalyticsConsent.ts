@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { invoke } from "../../bridge";
+import { analyticsConsentStatus, setAnalyticsConsent } from "../../api/commands";
 import { useMounted } from "../shared/useMounted";
 
 /**
@@ -16,7 +16,7 @@ export function useAnalyticsConsent(): [on: boolean, change: (granted: boolean) 
 
   useEffect(() => {
     let live = true;
-    invoke<boolean | null>("analytics_consent_status")
+    analyticsConsentStatus()
       .then((status) => {
         if (!live || anySetAnswered.current) return;
         confirmed.current = status;
@@ -34,7 +34,7 @@ export function useAnalyticsConsent(): [on: boolean, change: (granted: boolean) 
   const change = (granted: boolean) => {
     setConsent(granted);
     outstanding.current += 1;
-    invoke("set_analytics_consent", { granted }).then(
+    setAnalyticsConsent(granted).then(
       () => {
         outstanding.current -= 1;
         anySetAnswered.current = true;

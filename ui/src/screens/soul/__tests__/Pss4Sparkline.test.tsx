@@ -1,10 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import {
-  Pss4Sparkline,
-  sparklinePath,
-  sparklinePoints,
-  type Pss4HistoryEntry,
-} from "../Pss4Sparkline";
+import type { Pss4HistoryEntry } from "../../../api/commands";
+import { Pss4Sparkline, sparklinePath, sparklinePoints } from "../Pss4Sparkline";
 import { cleanupScreens, renderScreen } from "../../../testing/renderScreen";
 
 afterEach(cleanupScreens);
