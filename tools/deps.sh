@@ -46,6 +46,8 @@ TEST_PACKAGES=(
   # two monitors side by side for the placement tests: Xorg's dummy driver, set up by xrandr
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   procps psmisc
+  # load beside the showings of tools/showings.py
+  stress-ng
 )
 
 # tools/bench/desktop.py measures its start-up and memory beside Pelune's.
