@@ -97,7 +97,7 @@ def main():
                 try:
                     showing.showings(app, min(left, args.per_program or left), trace=args.trace,
                                      on_stuck=showing.backtraces, times=done, within=STUCK_S)
-                except (AssertionError, WebDriverError) as e:
+                except (AssertionError, WebDriverError, OSError) as e:  # OSError: no answer
                     n = len(times) + len(done) + 1
                     stuck.append(n)
                     stuck_here = True

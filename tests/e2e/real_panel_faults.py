@@ -126,7 +126,7 @@ def freeze(app):
     """From now on the frame watch gets no animation frame, though the page's timers run, and the
     page shows nothing: the automation build's signal, in the watch's own script world. The
     driver's session ends with the page's process; from there on the screen tells."""
-    os.kill(app.program_pid(), signal.SIGUSR1)
+    os.kill(app.program_pid(), signal.SIGUSR2)
 
 
 STOPPED = []  # web processes stopped by a test, killed at its end whatever happened

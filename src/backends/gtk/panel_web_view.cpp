@@ -83,7 +83,8 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   g_signal_connect(view_, "map", G_CALLBACK(on_mapped), this);
   g_signal_connect(view_, "unmap", G_CALLBACK(on_unmapped), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  if (handlers_.automation) freeze_signal_ = g_unix_signal_add(SIGUSR1, on_freeze_signal, this);
+  // Not SIGUSR1: WebKit's threads suspend one another for its garbage collector with that one.
+  if (handlers_.automation) freeze_signal_ = g_unix_signal_add(SIGUSR2, on_freeze_signal, this);
 }
 
 PanelWebView::~PanelWebView() {

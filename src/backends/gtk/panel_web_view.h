@@ -69,7 +69,7 @@ class PanelWebView final : public WebView {
   guint loop_ticker_ = 0;  // counts this main loop's ticks while a check runs
   int loop_ticks_ = 0;
   FrameWatch frame_watch_;
-  guint freeze_signal_ = 0;  // test builds: SIGUSR1 takes the frames from the watch's world
+  guint freeze_signal_ = 0;  // test builds: SIGUSR2 takes the frames from the watch's world
 };
 
 }  // namespace pelune

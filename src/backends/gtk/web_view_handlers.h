@@ -20,7 +20,7 @@ struct WebViewHandlers {
   // Test builds only: told of every event the page's dispatcher ran without an exception.
   std::function<void(std::string_view event)> on_event_delivered;
   // Test builds only: WebKitWebDriver may start a session that drives the panel's view, and
-  // SIGUSR1 takes the animation frames from the frame watch, as a lost frame clock would.
+  // SIGUSR2 takes the animation frames from the frame watch, as a lost frame clock would.
   bool automation = false;
   // Test builds only: the ON_DEMAND hardware-acceleration policy, so benchmarks can compare it.
   bool accelerate_on_demand = false;
