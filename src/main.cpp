@@ -77,6 +77,7 @@ AppContext build_context_on_own_thread(const AssetTable& assets) {
 struct TestOptions {
   bool automation = false;
   bool accelerate_on_demand = false;
+  bool frame_watch_record_only = false;
   std::optional<CaptureSettings> capture;  // in place of the build-time analytics settings
 };
 
@@ -129,6 +130,7 @@ int run(const TestOptions& options) {
       .on_event_delivered = {},
       .automation = options.automation,
       .accelerate_on_demand = options.accelerate_on_demand,
+      .frame_watch_record_only = options.frame_watch_record_only,
   };
 #ifdef PELUNE_E2E_TRACE
   // The end-to-end build reports each event the page received.
@@ -221,6 +223,7 @@ int run(const TestOptions& options) {
 }  // namespace pelune
 
 #ifdef PELUNE_AUTOMATION
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -229,8 +232,12 @@ int run(const TestOptions& options) {
 // "--automation": WebKitWebDriver may drive the panel. For the benchmarks:
 // "--hardware-acceleration=on-demand" and "--loop-watch=MS" (loop_watch.h). For the fault tests:
 // "--analytics-origin=URL" and "--analytics-key=KEY" send captures to a server of their own.
+// PELUNE_FRAME_WATCH=record in the environment: the frame watch only reports its verdicts
+// (tools/showings.py counts them).
 int main(int argc, char** argv) {
   pelune::TestOptions options;
+  const char* frame_watch = std::getenv("PELUNE_FRAME_WATCH");
+  options.frame_watch_record_only = frame_watch && std::string_view(frame_watch) == "record";
   constexpr std::string_view LOOP_WATCH = "--loop-watch=";
   constexpr std::string_view ANALYTICS_ORIGIN = "--analytics-origin=";
   constexpr std::string_view ANALYTICS_KEY = "--analytics-key=";

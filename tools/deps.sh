@@ -64,6 +64,8 @@ TEST_PACKAGES=(
   # the XEmbed tray menu's entries read through the accessibility bus
   at-spi2-core gir1.2-atspi-2.0
   kwin-wayland qtwayland5
+  # load beside the showings of tools/showings.py
+  stress-ng
 )
 
 # tools/bench/desktop.py measures its start-up and memory beside Pelune's.

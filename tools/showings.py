@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Many showings of the real panel (the automation build through WebKitWebDriver), optionally
-beside busy loops and in fresh programs of a few showings each: prints the time each took to a
-fully visible "Begin" and how many came later than 3 s. A page that lost its frame clock is
-counted: left frozen (with what the page and the engine were doing), or replaced by the program
-(the driver's session ends with it); either way a fresh program goes on with the rest.
-Usage: dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/showings.py [--count 500] [--busy N]
-       [--per-program 8] [--trace] [--binary build/src/pelune_automation]"""
+"""Many showings of the real panel (the automation build through WebKitWebDriver), every third
+with a practice begun, optionally beside stress-ng or busy loops and in fresh programs of a few
+showings each. The frame watch only reports its verdicts (PELUNE_FRAME_WATCH=record): for each
+one that would have replaced the page, the script tells whether frames came back by themselves
+within 5 s (a false verdict) or never did (a true one, the showing stuck; a fresh program goes on
+with the rest). Prints the time each showing took to a fully visible "Begin", how many came later
+than 3 s, and the verdicts per 1,000 showings.
+Usage: dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/showings.py [--count 500] [--stress N]
+       [--busy N] [--per-program 8] [--trace] [--binary build/src/pelune_automation]
+       (on two cores: taskset -c 0,1 dbus-run-session ... -- ...)"""
 
 import argparse
 import os
+import re
 import statistics
+import subprocess
 import sys
 import time
 
@@ -21,11 +26,46 @@ import showing  # noqa: E402
 from webdriver import WebDriverError  # noqa: E402
 
 TARGET_S = 3  # the showing's target: the entry itself takes 1.8 s
+STUCK_S = 20  # a showing not drawn by then has lost its frame clock
+CAME_BACK_S = 5  # frames again this soon after a verdict: the verdict was false
+
+# "frame-watch: 1234.567 frozen page_ticks=10 loop_ticks=10 would-replace"
+VERDICT = re.compile(r"^frame-watch: ([\d.]+) (\S+) page_ticks=(-?\d+) loop_ticks=(\d+)( would-replace)?$",
+                     re.M)
+
+
+def verdicts(log):
+    """The watch's lines: (time, verdict, would replace)."""
+    return [(float(m[1]), m[2], bool(m[5])) for m in VERDICT.finditer(log)]
+
+
+def judge(lines, stuck):
+    """Each verdict that would have replaced: false when a live check followed within
+    CAME_BACK_S, true when the program's showing stuck after it, else unsettled (the panel hidden
+    before frames could tell)."""
+    out = []
+    for i, (t, what, replace) in enumerate(lines):
+        if not replace:
+            continue
+        back = next((u for u, w, _ in lines[i + 1:] if w == "live"), None)
+        if back is not None and back - t <= CAME_BACK_S:
+            out.append((what, "false", back - t))
+        elif stuck and back is None:
+            out.append((what, "true", None))
+        else:
+            out.append((what, "unsettled", None if back is None else back - t))
+    return out
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--count", type=int, default=500)
+    parser.add_argument("--stress", type=int, default=0, help="stress-ng CPU workers beside")
     parser.add_argument("--busy", type=int, default=0, help="busy loops beside the program")
     parser.add_argument("--trace", action="store_true", help="the page's notes of each showing")
     parser.add_argument("--per-program", type=int, default=0,
@@ -37,46 +77,67 @@ def main():
     args = parser.parse_args()
     desk = Desktop(args.artifacts, "showings").start()
     desk.start_sound()
+    desk.env["PELUNE_FRAME_WATCH"] = "record"
     busy = showing.BusyLoops(args.busy)
+    stress = (subprocess.Popen(["stress-ng", "--cpu", str(args.stress), "--quiet"])
+              if args.stress else None)
+    cores = len(os.sched_getaffinity(0))
+    loads = [load_average()]
     began = time.monotonic()
-    times, frozen, replaced, programs = [], [], [], 0
+    times, stuck, judged, missed, programs = [], [], [], [], 0
     try:
-        while len(times) + len(frozen) + len(replaced) < args.count:
-            left = args.count - len(times) - len(frozen) - len(replaced)
+        while len(times) + len(stuck) < args.count:
+            left = args.count - len(times) - len(stuck)
             app = DrivenPelune(desk, os.path.abspath(args.binary))
             programs += 1
+            stuck_here = False
             try:
                 app.start_onboarded()
-                pages = showing.web_processes(app)
                 done = []
                 try:
                     showing.showings(app, min(left, args.per_program or left), trace=args.trace,
-                                     on_stuck=showing.backtraces, times=done)
-                except (AssertionError, WebDriverError) as e:
+                                     on_stuck=showing.backtraces, times=done, within=STUCK_S)
+                except (AssertionError, WebDriverError, OSError) as e:  # OSError: no answer
                     n = len(times) + len(done) + 1
-                    if showing.web_processes(app) != pages:
-                        replaced.append(n)
-                        print(f"showing {n}: the page was replaced ({str(e)[:200]})")
-                    else:
-                        frozen.append(n)
-                        print(f"showing {n}: STUCK: {e}")
-                        desk.screenshot(f"stuck-{n}")
+                    stuck.append(n)
+                    stuck_here = True
+                    print(f"showing {n}: STUCK: {str(e)[:3000]}")
+                    desk.screenshot(f"stuck-{n}")
                 times += done
+                loads.append(load_average())
             finally:
                 app.stop()
+                found = judge(verdicts(app.stderr()), stuck_here)
+                for what, kind, after in found:
+                    print(f"verdict {what}: {kind}"
+                          + (f", frames again after {after:.2f} s" if after is not None else ""))
+                judged += found
+                if stuck_here and not any(k == "true" for _, k, _ in found):
+                    missed.append(stuck[-1])
     finally:
         busy.stop()
+        if stress:
+            stress.terminate()
+            stress.wait()
         desk.stop()
+    shown = len(times) + len(stuck)
     times.sort()
     if times:
-        print(f"{len(times)} showings beside {args.busy} busy loops in {programs} programs in "
-              f"{time.monotonic() - began:.0f} s; \"Begin\" fully visible after median "
-              f"{statistics.median(times):.2f} s, p95 {times[int(0.95 * (len(times) - 1))]:.2f} s, "
-              f"slowest {times[-1]:.2f} s; {sum(t > TARGET_S for t in times)} later than "
-              f"{TARGET_S} s")
-    print(f"lost frame clocks: {len(replaced)} pages replaced {replaced}, {len(frozen)} left "
-          f"frozen {frozen}")
-    return 1 if frozen else 0
+        print(f"{shown} showings on {cores} cores beside {args.stress} stress-ng workers and "
+              f"{args.busy} busy loops in {programs} programs in "
+              f"{time.monotonic() - began:.0f} s (load average {loads[0]} ... {loads[-1]}); "
+              f"\"Begin\" fully visible after median {statistics.median(times):.2f} s, p95 "
+              f"{times[int(0.95 * (len(times) - 1))]:.2f} s, slowest {times[-1]:.2f} s; "
+              f"{sum(t > TARGET_S for t in times)} later than {TARGET_S} s")
+    per_1000 = 1000 / max(shown, 1)
+    for kind in ("false", "true", "unsettled"):
+        found = [what for what, k, _ in judged if k == kind]
+        print(f"{kind} verdicts: {len(found)} ({len(found) * per_1000:.1f} per 1,000 showings) "
+              f"{sorted(set(found))}")
+    print(f"lost frame clocks: {len(stuck)} showings stuck {stuck} "
+          f"({len(stuck) * per_1000:.1f} per 1,000 showings), {len(missed)} of them with no "
+          f"verdict {missed}")
+    return 0
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 Usage (inside dbus-run-session):  real_panel_faults.py BINARY ARTIFACT_DIR SCENARIO"""
 
 import os
+import signal
 import socket
 import statistics
 import sys
@@ -53,16 +54,6 @@ def quit_leak_checked(app, pid):
            "the leak check at quit failed:\n" + log[-20000:])
 
 
-def go_on_if_replaced(app, pages, replaced, done):
-    """After a failed step: whether the program had replaced its page (the engine lost its frame
-    clock, which ends the driver's session), once in the run. Then a fresh program goes on."""
-    if replaced or not showing.replaced_page(app, pages):
-        return False
-    replaced.append(done + 1)
-    print(f"step {done + 1}: the program replaced its page; a fresh program goes on")
-    return True
-
-
 def scenario_leak_check(desk, app):
     """Panel showings and practices started and closed leave no heap block behind that nothing
     points to: the LeakSanitizer build checks its heap when it quits."""
@@ -77,25 +68,12 @@ def scenario_leak_check(desk, app):
                f"toggle {i + 1} did not {'show' if shown else 'hide'} the panel")
         time.sleep(TOGGLE_GAP_S)
     toggled = time.monotonic()
-    replaced = []
-    done = 0
-    while done < LEAK_PRACTICES:
-        pages = showing.web_processes(app)
-        try:
-            start_and_close_practice(app)
-            done += 1
-        except (AssertionError, WebDriverError):
-            if not go_on_if_replaced(app, pages, replaced, done):
-                raise
-            quit_leak_checked(app, pid)
-            app.stop()
-            app.start_onboarded()
-            pid = app.program_pid()
+    for _ in range(LEAK_PRACTICES):
+        start_and_close_practice(app)
     practised = time.monotonic()
     quit_leak_checked(app, pid)
     print(f"{LEAK_TOGGLES} toggles in {toggled - began:.0f} s, {LEAK_PRACTICES} practices in "
-          f"{practised - toggled:.0f} s, then no leaks at quit"
-          + (f" (the page replaced at practice {replaced[0]})" if replaced else ""))
+          f"{practised - toggled:.0f} s, then no leaks at quit")
 
 
 # Bounded for the test suite; tools/showings.py runs as many as asked.
@@ -110,24 +88,13 @@ def scenario_showing_load(desk, app):
     cores = len(os.sched_getaffinity(0))
     loops = showing.BusyLoops(cores // 2 if cores > 2 else 0)
     began = time.monotonic()
-    times, replaced = [], []
     try:
-        while len(times) < LOADED_SHOWINGS:
-            pages = showing.web_processes(app)
-            try:
-                showing.showings(app, LOADED_SHOWINGS - len(times), log=None, times=times)
-            except (AssertionError, WebDriverError):
-                if not go_on_if_replaced(app, pages, replaced, len(times)):
-                    raise
-                app.stop()
-                app.start_onboarded()
+        times = showing.showings(app, LOADED_SHOWINGS, log=None)
     finally:
         loops.stop()
     print(f"{len(times)} showings beside {len(loops.procs)} busy loops in "
           f"{time.monotonic() - began:.0f} s: \"Begin\" fully visible after median "
-          f"{statistics.median(times):.2f} s, slowest {max(times):.2f} s, "
-          f"{sum(t > 3 for t in times)} later than 3 s"
-          + (f"; the page replaced at showing {replaced[0]}" if replaced else ""))
+          f"{statistics.median(times):.2f} s, slowest {max(times):.2f} s")
 
 
 def mean_colour(app, rect, label):
@@ -148,16 +115,48 @@ def purple(colour):
 
 
 # A page loses its frame clock while hidden, before a showing; or on screen, after its first
-# frames, in the middle of a practice.
-FREEZES = ["at the showing", "mid-practice"]
-LIVE_PRACTICE_S = 4  # several rounds of the frame watch
+# frames, in the middle of a practice; or its scripts stop altogether while it is on screen.
+FREEZES = ["at the showing", "mid-practice", "scripts stopped"]
+# Longer than the watch takes to end a page that gets no frames: its check is not the page's to
+# answer.
+PAGE_WORLD_FROZEN_S = 8
 
 
 def freeze(app):
-    """From now on the page gets no animation frame, though its timers run, and shows nothing. The
+    """From now on the frame watch gets no animation frame, though the page's timers run, and the
+    page shows nothing: the automation build's signal, in the watch's own script world. The
     driver's session ends with the page's process; from there on the screen tells."""
-    app.session.execute("window.requestAnimationFrame = () => 0;"
-                        "document.documentElement.style.visibility = 'hidden';")
+    os.kill(app.program_pid(), signal.SIGUSR2)
+
+
+STOPPED = []  # web processes stopped by a test, killed at its end whatever happened
+
+
+def stop_scripts(app):
+    """Stops the web process outright: the watch's check never answers."""
+    pages = showing.web_processes(app)
+    expect(len(pages) == 1, f"web processes: {pages}")
+    STOPPED.append(pages[0])
+    os.kill(pages[0], signal.SIGSTOP)
+
+
+def frames_in_the_page_world_stop(app, pages):
+    """The page's own script world gets no animation frames for a while, the practice beside busy
+    loops (a live page, however slow): the watch, which asks in a world of its own, leaves the
+    page alone."""
+    cores = len(os.sched_getaffinity(0))
+    loops = showing.BusyLoops(cores // 2)
+    try:
+        showing.begin(app)
+        app.session.execute("window.__realFrame = window.requestAnimationFrame;"
+                            "window.requestAnimationFrame = () => 0;")
+        time.sleep(PAGE_WORLD_FROZEN_S)
+        expect(showing.web_processes(app) == pages and app.session.execute("return 1") == 1,
+               f"the page was replaced while its own world got no frames: {pages} then "
+               f"{showing.web_processes(app)}")
+        app.session.execute("window.requestAnimationFrame = window.__realFrame;")
+    finally:
+        loops.stop()
 
 
 def recovers_from_freeze(app, when):
@@ -171,25 +170,16 @@ def recovers_from_freeze(app, when):
     expect(purple(first), f"{when}: Begin is drawn {first} at {box}, not purple")
     pages = showing.web_processes(app)
     if when == "mid-practice":
-        # A practice on screen beside busy loops is a live page, however slow: it stays.
-        cores = len(os.sched_getaffinity(0))
-        loops = showing.BusyLoops(cores // 2)
-        try:
-            showing.begin(app)
-            time.sleep(LIVE_PRACTICE_S)
-            expect(showing.web_processes(app) == pages and app.session.execute("return 1") == 1,
-                   f"the page of a live practice was replaced: {pages} then "
-                   f"{showing.web_processes(app)}")
-        finally:
-            loops.stop()
+        frames_in_the_page_world_stop(app, pages)
         freeze(app)
-        asked = time.monotonic()
+    elif when == "scripts stopped":
+        stop_scripts(app)
     else:
         showing.hide(app)
         freeze(app)
-        asked = time.monotonic()
         app.desk.key("ctrl+alt+shift+n")
         expect(wait_for(app.panel_visible, 5), "the panel did not show")
+    asked = time.monotonic()
     seen = []
 
     # The window may first show the last picture of the page before it went; the fresh page
@@ -209,10 +199,18 @@ def recovers_from_freeze(app, when):
 
 def scenario_frozen_page(desk, app):
     """A page that gets no animation frame any more, though its timers run, is recovered at the
-    showing or at any moment while on screen: the web process is replaced and the page loads
-    afresh, "Begin" drawn on screen. A live practice's page is left alone."""
-    for when in FREEZES:
-        recovers_from_freeze(app, when)
+    showing or at any moment while on screen, and so is a page whose scripts have stopped: the
+    web process is replaced and the page loads afresh, "Begin" drawn on screen. A live practice's
+    page is left alone, also while its own script world gets no frames."""
+    try:
+        for when in FREEZES:
+            recovers_from_freeze(app, when)
+    finally:
+        for pid in STOPPED:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass  # ended by the program, as it should be
 
 
 class SilentServer:

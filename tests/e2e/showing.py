@@ -12,9 +12,8 @@ from desktop import wait_for
 from e2e import expect
 from webdriver import WebDriverError
 
-# Only a stuck page takes this long: the entry itself takes 1.8 s, a busy machine adds a second or
-# two, and a page that lost its frame clock is replaced within a few seconds.
-VISIBLE_WITHIN_S = 20
+# The entry itself takes 1.8 s.
+VISIBLE_WITHIN_S = 3
 
 # Marks the "Begin" buttons there are now, so that only the one of the next player counts.
 MARK_BEGIN = "document.querySelectorAll('.begin-btn').forEach(e => { e.dataset.earlier = '1'; })"
@@ -145,13 +144,6 @@ def web_processes(app):
     return [pid for pid in process_tree(app) if comm(pid).startswith("WebKitWebProces")]
 
 
-def replaced_page(app, pages):
-    """Whether the program has replaced its page since pages were its web processes: the engine
-    lost the page's frame clock, and the driver's session has ended with the old process."""
-    now = web_processes(app)
-    return bool(now) and now != pages
-
-
 def process_tree(app):
     """The driver's children (the program) and their children (the web processes)."""
     tree = list(app.pids())
@@ -219,10 +211,12 @@ def hide(app):
     expect(wait_for(lambda: not app.panel_visible(), 5), "the shortcut did not hide the panel")
 
 
-def showings(app, count, on_stuck=None, log=print, trace=False, times=None):
+def showings(app, count, on_stuck=None, log=print, trace=False, times=None,
+             within=VISIBLE_WITHIN_S):
     """count showings, by the shortcut and the tray in turn, every third with a practice begun
-    before the hide. Answers the seconds from each showing to a fully visible "Begin" (appended
-    to times, if given, as they come)."""
+    before the hide, each with "Begin" fully visible within that many seconds. Answers the
+    seconds from each showing to a fully visible "Begin" (appended to times, if given, as they
+    come)."""
     times = [] if times is None else times
     app.session.execute(SHOW_LOG)
     for i in range(count):
@@ -248,13 +242,13 @@ def showings(app, count, on_stuck=None, log=print, trace=False, times=None):
             if not isinstance(seen[-1], str):
                 notes[:] = [page_log_since(app, asked)] if len(seen) % 10 == 0 else notes
             return seen[-1] == 1
-        if not wait_for(visible, VISIBLE_WITHIN_S, step=0.05):
+        if not wait_for(visible, within, step=0.05):
             report = (f"mapped after {mapped:.3f} s; the page's notes since the request: "
                       f"{page_log_since(app, asked)}\n{diagnose(app)}")
             if on_stuck:
                 report += "\n" + on_stuck(app)
             raise AssertionError(
-                f"showing {i + 1} ({how}): \"Begin\" not visible {VISIBLE_WITHIN_S} s after the "
+                f"showing {i + 1} ({how}): \"Begin\" not visible {within} s after the "
                 f"showing; its opacity went {seen[:3]} ... {seen[-3:]}\n{report}")
         times.append(time.monotonic() - shown)
         if trace:

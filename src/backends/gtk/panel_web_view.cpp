@@ -1,5 +1,9 @@
 #include "backends/gtk/panel_web_view.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -79,10 +83,13 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   g_signal_connect(view_, "map", G_CALLBACK(on_mapped), this);
   g_signal_connect(view_, "unmap", G_CALLBACK(on_unmapped), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  // Not SIGUSR1: WebKit's threads suspend one another for its garbage collector with that one.
+  if (handlers_.automation) freeze_signal_ = g_unix_signal_add(SIGUSR2, on_freeze_signal, this);
 }
 
 PanelWebView::~PanelWebView() {
   stop_frame_check();
+  if (freeze_signal_) g_source_remove(freeze_signal_);
   g_signal_handlers_disconnect_by_data(context_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
@@ -133,20 +140,20 @@ void PanelWebView::on_script_done(GObject* view, GAsyncResult* result, gpointer 
 
 namespace {
 
-// WebKitGTK 2.50 can lose a page's frame clock for good, at a showing or at any moment after:
-// the page goes on running its scripts and timers but draws no more frames, and the panel stays
-// frozen, an entry half faded in or a practice standing still. So while the view is mapped the
-// page is asked every half second for one animation frame. The verdict is counted in ticks of the
-// page's own timer, so a page slowed down by a busy machine is not taken for a frozen one.
+// While the view is mapped the page is asked again and again for one animation frame, timed in
+// ticks of the page's own timer, so that a page slowed down by a busy machine is not taken for a
+// frozen one (frame_watch.h decides). The check runs in a script world of its own, which the page
+// can neither see nor answer for.
+constexpr char FRAME_WATCH_WORLD[] = "pelune-frame-watch";
 constexpr char FRAME_CHECK[] = R"(return await new Promise((resolve) => {
   let timer = 0;
-  const finish = (verdict) => {
+  let ticks = 0;
+  const finish = (frame) => {
     clearInterval(timer);
     document.removeEventListener("visibilitychange", changed);
-    resolve(verdict);
+    resolve({frame, ticks});
   };
   const check = () => {
-    let ticks = 0;
     timer = setInterval(() => { if (++ticks >= 10) finish(false); }, 100);
     requestAnimationFrame(() => finish(true));
   };
@@ -159,11 +166,41 @@ constexpr char FRAME_CHECK[] = R"(return await new Promise((resolve) => {
   if (document.visibilityState === "visible") check();
 });)";
 
-constexpr guint FRAME_CHECK_GAP_MS = 500;
-// The program's own main loop ticks at the page's pace while a check runs: a frame needs both,
-// so a verdict reached while this loop was held up most of the time is no proof.
-constexpr guint LOOP_TICK_MS = 100;
-constexpr int LIVE_LOOP_TICKS = 7;
+// What a finished check answered.
+FrameWatch::Evidence evidence_of(JSCValue* value) {
+  FrameWatch::Evidence evidence{.answer = FrameWatch::Answer::failed};
+  if (!value || !jsc_value_is_object(value)) return evidence;
+  JSCValue* frame = jsc_value_object_get_property(value, "frame");
+  JSCValue* ticks = jsc_value_object_get_property(value, "ticks");
+  if (jsc_value_is_boolean(frame)) {
+    evidence.answer =
+        jsc_value_to_boolean(frame) ? FrameWatch::Answer::drew : FrameWatch::Answer::no_frame;
+  } else if (jsc_value_is_null(frame)) {
+    evidence.answer = FrameWatch::Answer::hidden;
+  }
+  if (jsc_value_is_number(ticks)) evidence.page_ticks = jsc_value_to_int32(ticks);
+  g_object_unref(frame);
+  g_object_unref(ticks);
+  return evidence;
+}
+
+double monotonic_s() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+const char* verdict_name(FrameWatch::Verdict verdict) {
+  switch (verdict) {
+    case FrameWatch::Verdict::pending:
+      return "pending";
+    case FrameWatch::Verdict::live:
+      return "live";
+    case FrameWatch::Verdict::no_proof:
+      return "no-proof";
+    case FrameWatch::Verdict::frozen:
+      return "frozen";
+    case FrameWatch::Verdict::scripts_stopped:
+      return "scripts-stopped";
+  }
+  return "?";
+}
 
 struct FrameCheck {
   PanelWebView* view;
@@ -177,7 +214,6 @@ void PanelWebView::stop_frame_check() {
   next_frame_check_ = 0;
   if (loop_ticker_) g_source_remove(loop_ticker_);
   loop_ticker_ = 0;
-  frozen_verdicts_ = 0;
   if (!frame_check_) return;
   g_cancellable_cancel(frame_check_);
   g_object_unref(frame_check_);
@@ -186,26 +222,63 @@ void PanelWebView::stop_frame_check() {
 
 void PanelWebView::start_frame_check() {
   next_frame_check_ = 0;
+  if (frame_check_) g_cancellable_cancel(frame_check_);
   if (frame_check_) g_object_unref(frame_check_);
   frame_check_ = g_cancellable_new();
   loop_ticks_ = 0;
-  if (!loop_ticker_) {
-    loop_ticker_ = g_timeout_add(
-        LOOP_TICK_MS,
-        +[](gpointer self) -> gboolean {
-          ++static_cast<PanelWebView*>(self)->loop_ticks_;
-          return G_SOURCE_CONTINUE;
-        },
-        this);
-  }
-  webkit_web_view_call_async_javascript_function(view_, FRAME_CHECK, -1, nullptr, nullptr, nullptr,
-                                                 frame_check_, on_frame_check_done,
+  if (!loop_ticker_) loop_ticker_ = g_timeout_add(FrameWatch::LOOP_TICK_MS, on_loop_tick, this);
+  webkit_web_view_call_async_javascript_function(view_, FRAME_CHECK, -1, nullptr, FRAME_WATCH_WORLD,
+                                                 nullptr, frame_check_, on_frame_check_done,
                                                  new FrameCheck{this, g_object_ref(frame_check_)});
+}
+
+gboolean PanelWebView::on_loop_tick(gpointer self) {
+  auto* view = static_cast<PanelWebView*>(self);
+  ++view->loop_ticks_;
+  FrameWatch::Evidence evidence{.loop_ticks = view->loop_ticks_, .now_s = monotonic_s()};
+  const FrameWatch::Decision decision = view->frame_watch_.judge(evidence);
+  if (decision.step == FrameWatch::Step::wait) return G_SOURCE_CONTINUE;
+  view->loop_ticker_ = 0;  // removed by the return below
+  view->act(decision, evidence);
+  return G_SOURCE_REMOVE;
+}
+
+void PanelWebView::act(FrameWatch::Decision decision, const FrameWatch::Evidence& evidence) {
+  FrameWatch::Step step = decision.step;
+  if (handlers_.frame_watch_record_only) {
+    std::fprintf(stderr, "frame-watch: %.3f %s page_ticks=%d loop_ticks=%d%s\n", evidence.now_s,
+                 verdict_name(decision.verdict), evidence.page_ticks, evidence.loop_ticks,
+                 step == FrameWatch::Step::replace ? " would-replace" : "");
+    if (step == FrameWatch::Step::replace) step = FrameWatch::Step::check_later;
+  }
+  switch (step) {
+    case FrameWatch::Step::wait:
+      return;
+    case FrameWatch::Step::check_now:
+      start_frame_check();
+      return;
+    case FrameWatch::Step::give_up:
+      std::fprintf(stderr,
+                   "pelune: the panel's page keeps losing its animation frames; it is no longer "
+                   "replaced\n");
+      [[fallthrough]];
+    case FrameWatch::Step::check_later:
+      stop_frame_check();
+      next_frame_check_ = g_timeout_add(FrameWatch::CHECK_GAP_MS, on_next_frame_check, this);
+      return;
+    case FrameWatch::Step::replace:
+      stop_frame_check();
+      next_frame_check_ = g_timeout_add(FrameWatch::CHECK_GAP_MS, on_next_frame_check, this);
+      frame_watch_.replaced(evidence.now_s);
+      webkit_web_view_terminate_web_process(view_);
+      return;
+  }
 }
 
 void PanelWebView::on_mapped(GtkWidget*, gpointer self) {
   auto* view = static_cast<PanelWebView*>(self);
   view->stop_frame_check();
+  view->frame_watch_.shown();
   view->start_frame_check();
 }
 
@@ -220,32 +293,24 @@ void PanelWebView::on_frame_check_done(GObject* source, GAsyncResult* result, gp
                                                                           result, &error);
   const bool cancelled = g_cancellable_is_cancelled(check->cancellable);
   g_object_unref(check->cancellable);
-  // A check that could not run (a page between loads, say) proves nothing.
-  const bool answered = value && jsc_value_is_boolean(value);
-  const bool drew = answered && jsc_value_to_boolean(value);
+  FrameWatch::Evidence evidence = evidence_of(value);
   if (value) g_object_unref(value);
   g_clear_error(&error);
-  if (cancelled) return;  // hidden again, or the view is gone
+  if (cancelled) return;  // hidden again, judged already, or the view is gone
   PanelWebView* view = check->view;
-  if (drew) view->process_drew_ = true;
-  const bool loop_live = view->loop_ticks_ >= LIVE_LOOP_TICKS;
-  if (!answered || drew || !loop_live) {
-    if (drew) view->frozen_verdicts_ = 0;
-    g_source_remove(view->loop_ticker_);
-    view->loop_ticker_ = 0;
-    view->next_frame_check_ = g_timeout_add(FRAME_CHECK_GAP_MS, on_next_frame_check, view);
-    return;
-  }
-  // Two verdicts in a row, so that a page is never ended on one unlucky second. Only a process
-  // that has drawn before is ended, so a page that cannot draw at all here is not reloaded over
-  // and over.
-  if (++view->frozen_verdicts_ < 2) {
-    view->start_frame_check();
-    return;
-  }
-  view->stop_frame_check();
-  view->next_frame_check_ = g_timeout_add(FRAME_CHECK_GAP_MS, on_next_frame_check, view);
-  if (view->process_drew_) webkit_web_view_terminate_web_process(view->view_);
+  evidence.loop_ticks = view->loop_ticks_;
+  evidence.now_s = monotonic_s();
+  view->act(view->frame_watch_.judge(evidence), evidence);
+}
+
+gboolean PanelWebView::on_freeze_signal(gpointer self) {
+  // As a lost frame clock looks to the watch: no frame comes, and the page shows nothing.
+  constexpr char FREEZE[] =
+      "window.requestAnimationFrame = () => 0;"
+      "document.documentElement.style.visibility = 'hidden';";
+  webkit_web_view_evaluate_javascript(static_cast<PanelWebView*>(self)->view_, FREEZE, -1,
+                                      FRAME_WATCH_WORLD, nullptr, nullptr, nullptr, nullptr);
+  return G_SOURCE_CONTINUE;
 }
 
 gboolean PanelWebView::on_next_frame_check(gpointer self) {
@@ -257,7 +322,7 @@ void PanelWebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
                                              gpointer self) {
   // Ended on purpose above, or crashed: a fresh process and page, not a blank panel.
   auto* view = static_cast<PanelWebView*>(self);
-  view->process_drew_ = false;
+  view->frame_watch_.process_started();
   view->load_page();
 }
 

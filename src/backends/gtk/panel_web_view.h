@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/gtk/frame_watch.h"
 #include "backends/gtk/web_view.h"
 
 namespace pelune {
@@ -41,6 +42,9 @@ class PanelWebView final : public WebView {
   static void on_unmapped(GtkWidget*, gpointer self);
   static void on_frame_check_done(GObject* view, GAsyncResult* result, gpointer data);
   static gboolean on_next_frame_check(gpointer self);
+  static gboolean on_loop_tick(gpointer self);
+  static gboolean on_freeze_signal(gpointer self);
+  void act(FrameWatch::Decision decision, const FrameWatch::Evidence& evidence);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
   void start_frame_check();
@@ -55,9 +59,9 @@ class PanelWebView final : public WebView {
   guint next_frame_check_ = 0;
   guint loop_ticker_ = 0;  // counts this main loop's ticks while a check runs
   int loop_ticks_ = 0;
-  int frozen_verdicts_ = 0;     // in a row
-  bool process_drew_ = false;   // the web process has drawn a frame since it started
   bool loaded_before_ = false;  // a page has started loading in this view
+  FrameWatch frame_watch_;
+  guint freeze_signal_ = 0;  // test builds: SIGUSR2 takes the frames from the watch's world
 };
 
 }  // namespace pelune

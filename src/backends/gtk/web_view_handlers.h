@@ -26,10 +26,13 @@ struct WebViewHandlers {
   std::function<void()> page_replaced;
   // Test builds only: told of every event the page's dispatcher ran without an exception.
   std::function<void(std::string_view event)> on_event_delivered;
-  // Test builds only: WebKitWebDriver may start a session that drives the panel's view.
+  // Test builds only: WebKitWebDriver may start a session that drives the panel's view, and
+  // SIGUSR2 takes the animation frames from the frame watch, as a lost frame clock would.
   bool automation = false;
   // Test builds only: the ON_DEMAND hardware-acceleration policy, so benchmarks can compare it.
   bool accelerate_on_demand = false;
+  // Test builds only: the frame watch writes each verdict to standard error and replaces nothing.
+  bool frame_watch_record_only = false;
 };
 
 }  // namespace pelune
