@@ -79,6 +79,8 @@ SniTray::~SniTray() {
     g_object_unref(cancellable_);
   }
   if (watch_id_) g_bus_unwatch_name(watch_id_);
+  if (host_signal_) g_dbus_connection_signal_unsubscribe(bus_, host_signal_);
+  if (host_retry_) g_source_remove(host_retry_);
   if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
   if (menu_root_) {
     g_signal_handlers_disconnect_by_data(menu_root_, this);
@@ -159,6 +161,11 @@ std::expected<void, std::string> SniTray::create_tray_icon(const TrayIconSpec& s
   cancellable_ = g_cancellable_new();
   watch_id_ = g_bus_watch_name_on_connection(bus_, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                              on_watcher, nullptr, this, nullptr);
+  // A host that comes up after the item registered may have missed it (waybar starts its watcher
+  // before its host listens for items): each new host hears of the icon again.
+  host_signal_ = g_dbus_connection_signal_subscribe(
+      bus_, nullptr, WATCHER_NAME, "StatusNotifierHostRegistered", WATCHER_PATH, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, on_host_registered, this, nullptr);
   return {};
 }
 
@@ -175,6 +182,23 @@ void SniTray::on_watcher(GDBusConnection*, const gchar*, const gchar*, gpointer 
       tray->bus_, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem",
       g_variant_new("(s)", g_dbus_connection_get_unique_name(tray->bus_)), nullptr,
       G_DBUS_CALL_FLAGS_NONE, -1, tray->cancellable_, on_registered, tray);
+}
+
+void SniTray::on_host_registered(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                 const gchar*, GVariant*, gpointer self) {
+  // The host listens for items only once the watcher has answered its own registration, after
+  // this signal: the item registers again a moment later.
+  auto* tray = static_cast<SniTray*>(self);
+  if (tray->host_retry_) g_source_remove(tray->host_retry_);
+  tray->host_retry_ = g_timeout_add(
+      HOST_SETTLE_MS,
+      +[](gpointer data) -> gboolean {
+        auto* again = static_cast<SniTray*>(data);
+        again->host_retry_ = 0;
+        on_watcher(again->bus_, nullptr, nullptr, again);
+        return G_SOURCE_REMOVE;
+      },
+      tray);
 }
 
 void SniTray::on_registered(GObject* source, GAsyncResult* result, gpointer self) {

@@ -46,6 +46,8 @@ class SniTray final : public TrayBackend {
   static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                const gchar* property, GError** error, gpointer self);
   static void on_watcher(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+  static void on_host_registered(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                 const gchar*, GVariant*, gpointer self);
   static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
   static void on_item(DbusmenuMenuitem* item, guint timestamp, gpointer self);
   void click(MouseButton button, std::int32_t x, std::int32_t y);
@@ -60,6 +62,9 @@ class SniTray final : public TrayBackend {
   GVariant* pixmaps_ = nullptr;
   guint object_id_ = 0;
   guint watch_id_ = 0;
+  guint host_signal_ = 0;
+  guint host_retry_ = 0;
+  static constexpr guint HOST_SETTLE_MS = 500;
   GCancellable* cancellable_ = nullptr;
   bool registered_ = false;
   DbusmenuServer* menu_server_ = nullptr;
