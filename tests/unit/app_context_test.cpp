@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "updater/semver.h"
+
 namespace pelune {
 namespace {
 
@@ -17,9 +19,14 @@ TEST(AppContext, BuiltFromConstantsAndTheGivenTable) {
   EXPECT_EQ(context.default_window_icon_png.data(), icon);
   EXPECT_EQ(context.identity.identifier, "com.pelune.breathing");
   EXPECT_EQ(context.identity.product_name, "Pelune");
-  EXPECT_EQ(context.identity.version, "0.4.0");
+  // The build's one version, as text and as the package's parsed parts.
+  EXPECT_EQ(context.identity.version, PELUNE_VERSION);
+  const auto parsed = parse_semver(context.identity.version);
+  ASSERT_TRUE(parsed) << parsed.error();
   const PackageVersion& v = context.package.version;
-  EXPECT_EQ((std::tuple{v.major, v.minor, v.patch}), (std::tuple{0u, 4u, 0u}));
+  EXPECT_EQ((std::tuple{v.major, v.minor, v.patch}),
+            (std::tuple{parsed->major, parsed->minor, parsed->patch}));
+  EXPECT_TRUE(parsed->pre_release.empty() && parsed->build.empty());
   EXPECT_TRUE(v.pre_release.empty() && v.build.empty());
 
   const WindowSettings& w = context.window;
