@@ -1,5 +1,6 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from "vite";
+import { versionDefine } from "./version.mjs";
 
 // The native build generates the tracks and the logo and hands their folder in; without it
 // (vitest, a plain `vite build`) there is no public folder and the assets are left out.
@@ -7,6 +8,7 @@ const publicDir = process.env.PELUNE_PUBLIC_DIR ?? "public";
 
 export default defineConfig({
   publicDir,
+  define: versionDefine(),
   esbuild: { jsx: "automatic" },
   build: {
     outDir: process.env.PELUNE_DIST_DIR ?? "dist",

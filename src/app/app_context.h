@@ -11,10 +11,15 @@
 #include "platform/asset_table.h"
 #include "platform/window_settings.h"
 
+#if !defined(PELUNE_VERSION) || !defined(PELUNE_VERSION_MAJOR) || \
+    !defined(PELUNE_VERSION_MINOR) || !defined(PELUNE_VERSION_PATCH)
+#error "PELUNE_VERSION and its parts are set by the build (the CMake project's VERSION)"
+#endif
+
 namespace pelune {
 
 inline constexpr std::string_view PRODUCT_NAME = "Pelune";
-inline constexpr std::string_view APP_VERSION = "0.4.0";
+inline constexpr std::string_view APP_VERSION = PELUNE_VERSION;
 inline constexpr std::string_view APP_IDENTIFIER = "com.pelune.breathing";
 
 struct AppIdentity {
@@ -33,7 +38,7 @@ struct PackageVersion {
 
 struct PackageInfo {
   std::string_view name = "Pelune";
-  PackageVersion version{0, 4, 0, {}, {}};
+  PackageVersion version{PELUNE_VERSION_MAJOR, PELUNE_VERSION_MINOR, PELUNE_VERSION_PATCH, {}, {}};
   std::string_view short_name = "pelune";
   std::string_view description =
       "A privacy-first breathing and mindfulness app for macOS and Windows.";

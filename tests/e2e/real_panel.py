@@ -1,6 +1,6 @@
 """The real panel driven through WebKitWebDriver: the automation build of pelune on a virtual
 desktop, its own web view as the session's browsing context. Usage (inside dbus-run-session):
-   real_panel.py BINARY ARTIFACT_DIR SCENARIO"""
+   real_panel.py BINARY ARTIFACT_DIR SCENARIO   (PELUNE_VERSION: the build's version)"""
 
 import http.server
 import json
@@ -17,6 +17,11 @@ from showing import diagnose, wait_drawn
 from webdriver import Driver, Session, WebDriverError
 
 APP_PAGE = "pelune://localhost/"
+
+
+def build_version():
+    """The CMake project's version, which ctest hands the scenarios that check it."""
+    return os.environ["PELUNE_VERSION"]
 
 
 class DrivenPelune(Pelune):
@@ -220,7 +225,7 @@ def scenario_page(desk, app):
     expect(invoke_ok(s, "invoke", "is_onboarded") is True, "is_onboarded")
     expect(invoke_ok(s, "invoke", "get_session_stats") == {"completed": 0, "total": 0},
            "session stats of an empty log")
-    expect(invoke_ok(s, "shell", "app.version") == "0.4.0", "application version")
+    expect(invoke_ok(s, "shell", "app.version") == build_version(), "application version")
     refusals = [
         (("invoke", "Is_onboarded", {}), "Is_onboarded"),
         (("invoke", "set_session_active", {"active": 1}), "active"),
@@ -396,7 +401,7 @@ def scenario_journey(desk, app):
     app.expect_text(".soul-sessions-num", "1", "the count of practices")
     app.expect_text(".soul-tier-name", "Level Spark", "the tier")
     app.expect_text(".soul-tier-sub", "4 to Glow", "the way to the next tier")
-    expect(version == "0.4.0", f"the running build's version {version}")
+    expect(version == build_version(), f"the running build's version {version}")
     app.expect_text(".soul-version", f"Version {version}", "the version line")
     time.sleep(1)
     app.shot("second-run-soul")

@@ -3,7 +3,8 @@ program, pelune-invoke, the desktop entry and the icons in place; the package de
 library the programs link; the installed pelune-invoke answers from a fresh data folder; the
 program starts from its menu entry's Exec line on a virtual desktop, and the installed
 pelune-invoke reaches it there.
-Usage (inside dbus-run-session): deb_test.py CMAKE CPACK BUILD_DIR ARTIFACT_DIR"""
+Usage (inside dbus-run-session): deb_test.py CMAKE CPACK BUILD_DIR ARTIFACT_DIR
+   (PELUNE_VERSION: the CMake project's version, which the package must carry)"""
 
 import glob
 import os
@@ -141,7 +142,8 @@ def main(cmake, cpack, build, artifacts):
                   for f in ("Package", "Version", "Architecture", "Depends", "Section",
                             "Maintainer")}
         print("fields:", fields)
-        expect(fields["Package"] == "pelune" and fields["Version"] == "0.4.0", f"{fields}")
+        expect(fields["Package"] == "pelune" and fields["Version"] == os.environ["PELUNE_VERSION"],
+               f"{fields}")
         expect(fields["Architecture"] == "amd64", f"{fields}")
         expect(fields["Maintainer"] == "Pelune developers <developers@pelune.app>", f"{fields}")
         # Debian's own check of the package: an error there is one here.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
+#include <string>
+
+#include "updater/semver.h"
 
 namespace pelune {
 namespace {
@@ -15,9 +19,14 @@ TEST(AppContext, BuiltFromConstantsAndTheGivenTable) {
   EXPECT_EQ(context.default_window_icon_png.data(), icon);
   EXPECT_EQ(context.identity.identifier, "com.pelune.breathing");
   EXPECT_EQ(context.identity.product_name, "Pelune");
-  EXPECT_EQ(context.identity.version, "0.4.0");
+  // The build's one version, as text and as the package's parsed parts.
+  EXPECT_EQ(context.identity.version, PELUNE_VERSION);
+  const auto parsed = parse_semver(context.identity.version);
+  ASSERT_TRUE(parsed) << parsed.error();
   const PackageVersion& v = context.package.version;
-  EXPECT_EQ((std::tuple{v.major, v.minor, v.patch}), (std::tuple{0u, 4u, 0u}));
+  EXPECT_EQ((std::tuple{v.major, v.minor, v.patch}),
+            (std::tuple{parsed->major, parsed->minor, parsed->patch}));
+  EXPECT_TRUE(parsed->pre_release.empty() && parsed->build.empty());
   EXPECT_TRUE(v.pre_release.empty() && v.build.empty());
 
   const WindowSettings& w = context.window;
@@ -41,28 +50,51 @@ TEST(AppContext, UpdateEndpointIsAnHttpsLatestJson) {
   EXPECT_EQ(endpoint.find('{'), std::string_view::npos) << "no placeholders";
 }
 
-TEST(PermissionSet, GroupsHoldTheShellsDefaultGrants) {
+TEST(PermissionSet, EveryGrantOfTheTableIsAllowedOnMainOnlyAndSpelledExactly) {
   const PermissionSet set = default_permission_set();
-  struct Group {
-    std::string_view name;
-    std::size_t count;
-  };
-  const std::initializer_list<Group> expected{
-      {"app", 7},   {"event", 4},   {"image", 5},   {"menu", 22},  {"path", 8},   {"resources", 1},
-      {"tray", 11}, {"webview", 4}, {"window", 26}, {"opener", 2}, {"updater", 4}};
-  ASSERT_EQ(set.groups.size(), expected.size());
-  std::set<std::string_view> all;
-  auto group = set.groups.begin();
-  for (auto [name, count] : expected) {
-    EXPECT_EQ(group->name, name);
-    EXPECT_EQ(group->requests.size(), count) << name;
-    for (auto request : group->requests) {
-      EXPECT_TRUE(request.starts_with(std::string(name) + ".")) << request;
-      EXPECT_TRUE(all.insert(request).second) << "granted twice: " << request;
+  ASSERT_FALSE(set.groups.empty());
+  std::set<std::string_view> names;
+  std::set<std::string, std::less<>> all;
+  for (const PermissionGroup& group : set.groups) {
+    EXPECT_TRUE(names.insert(group.name).second) << "group twice: " << group.name;
+    EXPECT_FALSE(group.requests.empty()) << group.name;
+    for (std::string_view request : group.requests) {
+      EXPECT_TRUE(request.starts_with(std::string(group.name) + ".")) << request;
+      EXPECT_TRUE(all.emplace(request).second) << "granted twice: " << request;
     }
-    ++group;
+  }
+  for (const std::string& request : all) {
+    EXPECT_TRUE(set.allows(request, "main")) << request;
+    for (std::string_view window : {"other", "", "Main", "main "})
+      EXPECT_FALSE(set.allows(request, window)) << request << " from " << window;
+    std::string upper = request;
+    upper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[0])));
+    for (const std::string& near : {upper, request + " ", " " + request, request.substr(1),
+                                    request.substr(0, request.size() - 1)})
+      if (!all.contains(near)) {
+        EXPECT_FALSE(set.allows(near, "main")) << "'" << near << "'";
+      }
   }
   EXPECT_EQ(set.windows, std::vector<std::string_view>{"main"});
+}
+
+// Notifications and the global shortcut are the native side's alone, and the page reads the
+// window's state but changes it only by toggling maximise.
+TEST(PermissionSet, NoGrantOfTheTableNotifiesRegistersAShortcutOrChangesAWindow) {
+  const std::initializer_list<std::string_view> native_only{"notification.", "global_shortcut."};
+  const std::initializer_list<std::string_view> window_changes{
+      "window.set_",       "window.show",     "window.hide",     "window.close",
+      "window.destroy",    "window.minimize", "window.maximize", "window.unmaximize",
+      "window.unminimize", "window.center",   "window.start_",   "window.request_",
+      "window.toggle_",    "window.create"};
+  for (const PermissionGroup& group : default_permission_set().groups)
+    for (std::string_view request : group.requests) {
+      for (std::string_view prefix : native_only)
+        EXPECT_FALSE(request.starts_with(prefix)) << request;
+      if (request == "window.toggle_maximize") continue;
+      for (std::string_view prefix : window_changes)
+        EXPECT_FALSE(request.starts_with(prefix)) << request;
+    }
 }
 
 TEST(PermissionSet, AllowsTheWebUisShellRequestsAndRefusesTheRest) {

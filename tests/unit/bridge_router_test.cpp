@@ -35,7 +35,7 @@ struct RouterFixture : ::testing::Test {
         return {};
       },
       .app_name = "Pelune",
-      .app_version = "0.4.0",
+      .app_version = "2.7.1",
       .app_identifier = "com.pelune.breathing",
   }};
 
@@ -89,7 +89,7 @@ TEST_F(RouterFixture, MalformedMessagesAreRejectedNotLeftPending) {
 }
 
 TEST_F(RouterFixture, ShellRequestsAnswerIdentityAndListenerIds) {
-  EXPECT_EQ(call("shell", "app.version"), BridgeAnswer(nlohmann::ordered_json("0.4.0")));
+  EXPECT_EQ(call("shell", "app.version"), BridgeAnswer(nlohmann::ordered_json("2.7.1")));
   EXPECT_EQ(call("shell", "app.name"), BridgeAnswer(nlohmann::ordered_json("Pelune")));
   EXPECT_EQ(call("shell", "app.identifier"),
             BridgeAnswer(nlohmann::ordered_json("com.pelune.breathing")));

@@ -91,7 +91,7 @@ describe("every call settles", () => {
 
 describe("shell requests", () => {
   it("getVersion asks the application version", async () => {
-    expect(await getVersion()).toBe("0.4.0");
+    expect(await getVersion()).toBe(__PELUNE_VERSION__);
     expect(bridge.calls).toEqual([{ kind: "shell", name: "app.version", args: {} }]);
   });
 

@@ -310,7 +310,7 @@ export const motionAmbient: MotionFn = (p, _ux, _uy, _d, nX, nY, f) => {
 };
 
 // A Map, so that a motion named like an Object property ("constructor") still falls back.
-const MOTIONS = new Map<string, MotionFn>([
+export const MOTIONS: ReadonlyMap<string, MotionFn> = new Map<string, MotionFn>([
   ["converge", motionConverge],
   ["wave", motionWave],
   ["snowfall", motionSnowfall],

@@ -26,7 +26,7 @@ export type ShellRequest =
 export interface MockBridgeOptions {
   /** Answers for the program's commands by name; a throw or a rejection becomes the error. */
   invoke?: MockCommands;
-  /** The application version answered to app.version. */
+  /** The application version answered to app.version; the build's own unless given. */
   version?: string;
   /** Shell requests that are refused (as outside the permission set), e.g. "event.listen". */
   refuse?: string[];
@@ -60,7 +60,7 @@ export function installMockBridge(options: MockBridgeOptions = {}): MockBridge {
       subscriptions.delete(Number(args.id));
       return null;
     },
-    "app.version": () => options.version ?? "0.4.0",
+    "app.version": () => options.version ?? __PELUNE_VERSION__,
     "app.name": () => "Pelune",
     "app.identifier": () => "com.pelune.breathing",
     "opener.open_url": () => null,

@@ -6,6 +6,7 @@ import { extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { chromium } from "playwright-core";
+import { versionDefine } from "../../version.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 export const UI_DIR = resolve(here, "../..");
@@ -19,6 +20,7 @@ export async function buildPages(dist) {
     base: "./",
     logLevel: "warn",
     publicDir: process.env.PELUNE_PUBLIC_DIR ?? false,
+    define: versionDefine(),
     esbuild: { jsx: "automatic" },
     build: {
       outDir: dist,

@@ -1,8 +1,11 @@
 import { describe, expect, it } from "vitest";
+import { ALL_TECHNIQUES } from "../../catalogue";
 import type { PhaseType } from "../../catalogue/types";
 import {
   type MotionFn,
+  MARGIN,
   type MotionFrame,
+  MOTIONS,
   motionAlternate,
   motionAmbient,
   motionBelly,
@@ -488,24 +491,27 @@ describe("the motion functions' forces", () => {
 });
 
 describe("motionFor", () => {
-  it.each([
-    ["converge", motionConverge],
-    ["wave", motionWave],
-    ["snowfall", motionSnowfall],
-    ["alternate", motionAlternate],
-    ["lunar", motionLunar],
-    ["belly", motionBelly],
-    ["sedation", motionSedation],
-    ["river", motionRiver],
-    ["warm-pulse", motionWarmPulse],
-    ["orbit", motionOrbit],
-    ["sensory", motionSensory],
-    ["ambient", motionAmbient],
-    ["spiral", motionConverge],
-    ["", motionConverge],
-    ["constructor", motionConverge],
-    ["toString", motionConverge],
-  ] as const)("%s", (id, fn) => expect(motionFor(id)).toBe(fn));
+  // "warm-pulse" is drawn by motionWarmPulse: each id names its function.
+  const functionName = (id: string) =>
+    "motion" + id.replace(/(^|-)([a-z])/g, (_, _dash: string, c: string) => c.toUpperCase());
+
+  it.each([...MOTIONS])("finds %s, drawn by its own function", (id, fn) => {
+    expect(motionFor(id)).toBe(fn);
+    expect(fn.name).toBe(functionName(id));
+  });
+
+  it("moves every practice of the catalogue by a motion of the table", () => {
+    const unknown = ALL_TECHNIQUES.filter((t) => !MOTIONS.has(t.visual.motion));
+    expect(unknown.map((t) => `${t.name}: ${t.visual.motion}`)).toEqual([]);
+  });
+
+  it.each(["spiral", "", "Converge", "warm_pulse", "constructor", "toString", "__proto__"])(
+    "moves the unknown %j like converge",
+    (id) => {
+      expect(MOTIONS.has(id)).toBe(false);
+      expect(motionFor(id)).toBe(motionConverge);
+    },
+  );
 });
 
 describe("moveParticles", () => {
@@ -546,10 +552,11 @@ describe("moveParticles", () => {
     ]);
   });
 
-  it("never moves a particle more than 1.8 px in one frame, whatever the force or the step", () => {
+  it("moves no particle of any motion more than 1.8 px a frame, nor far past the margin", () => {
     const random = seeded(7);
     let largest = 0;
-    for (const motion of ["converge", "orbit", "warm-pulse", "sedation", "alternate"]) {
+    let outermost = -Infinity;
+    for (const motion of MOTIONS.keys()) {
       const particles = Array.from({ length: 70 }, () => spawnParticle(W, H, random));
       particles[0].x = W / 2; // the very centre
       particles[0].y = H / 2;
@@ -564,10 +571,16 @@ describe("moveParticles", () => {
         const phase: PhaseType = (["inhale", "hold", "exhale"] as const)[Math.floor(i / 20) % 3];
         step(state, phase, (i % 20) / 20, "inhale left", 0.5, i % 50 === 0 ? 3 : 0.05);
         particles.forEach((p, j) => {
-          largest = Math.max(largest, Math.hypot(p.x - before[j][0], p.y - before[j][1]));
+          const moved = Math.hypot(p.x - before[j][0], p.y - before[j][1]);
+          // One that left at an edge and came back at the other re-entered: it did not move so.
+          if (moved < W / 2) largest = Math.max(largest, moved);
+          outermost = Math.max(outermost, -p.x, p.x - W, -p.y, p.y - H);
         });
       }
     }
+    // Past the margin a particle is turned back within three frames of its fastest travel.
+    expect(outermost).toBeLessThanOrEqual(MARGIN + 3 * 1.8);
+    expect(outermost).toBeGreaterThan(MARGIN);
     expect(largest).toBeLessThanOrEqual(1.8 + 1e-9);
     expect(largest).toBeGreaterThan(1.7);
   });

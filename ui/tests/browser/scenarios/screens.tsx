@@ -12,7 +12,6 @@ const noop = () => {};
 
 function soulBridge(completed: number, history: number[]): MockBridgeOptions {
   return {
-    version: "0.4.0",
     invoke: {
       get_situational_snapshot: () =>
         snapshotOf(completed ? 55 : 100, completed ? "normal" : "calm"),
@@ -35,7 +34,7 @@ const soulShots = (checks: string[]): Shot[] => [
     },
     waitMs: 300,
     check: () =>
-      missingText("Anonymous analytics", "Message the founder", "Version 0.4.0") ??
+      missingText("Anonymous analytics", "Message the founder", `Version ${__PELUNE_VERSION__}`) ??
       analyticsTextSpacing(),
   },
 ];

@@ -187,9 +187,9 @@ describe("SoulScreen reads", () => {
   );
 
   it("shows the version line of the running build", async () => {
-    await mount({ ...answers(0), version: "0.4.0" });
+    await mount({ ...answers(0), version: "2.7.1" });
     expect(screen.get(".soul-footer").textContent).toBe(
-      "Pelune runs entirely on your computer. No accounts, no profiles. Analytics are anonymous, optional, and only sent if you choose. Breathe easy.Version 0.4.0",
+      "Pelune runs entirely on your computer. No accounts, no profiles. Analytics are anonymous, optional, and only sent if you choose. Breathe easy.Version 2.7.1",
     );
   });
 
