@@ -1,5 +1,6 @@
 #include "backends/gtk/panel_web_view.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -39,7 +40,8 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   context_ = webkit_web_context_new_ephemeral();
   // One page, never navigated: the caches of a browser would only cost memory.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_asset_scheme(context_, *handlers_.assets);
+  register_asset_scheme(context_, *handlers_.assets,
+                        [this](std::string_view name) { return read_command(name); });
   if (handlers_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -298,6 +300,21 @@ void PanelWebView::on_automation_started(WebKitWebContext*, WebKitAutomationSess
                      return static_cast<PanelWebView*>(data)->view_;
                    }),
                    self);
+}
+
+// The hidden page's snapshot poll comes every 30 s all day: read through the scheme, it costs a
+// third of a script message's round trip.
+std::expected<std::string, std::string> PanelWebView::read_command(std::string_view name) {
+  static constexpr std::string_view READABLE[] = {"get_situational_snapshot"};
+  if (std::ranges::find(READABLE, name) == std::end(READABLE)) {
+    return std::unexpected("not readable: " + std::string(name));
+  }
+  const nlohmann::json message = {
+      {"kind", "invoke"}, {"name", name}, {"args", nlohmann::json::object()}};
+  const char* uri = webkit_web_view_get_uri(view_);
+  BridgeAnswer answer = handlers_.message(message, uri && is_app_origin(uri));
+  if (!answer) return std::unexpected(answer.error());
+  return answer->dump();
 }
 
 gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,

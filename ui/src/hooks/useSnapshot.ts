@@ -1,6 +1,6 @@
 // The latest load snapshot, polled every 30 s whether the panel is shown or hidden.
 import { useEffect, useState } from "react";
-import { invoke } from "../bridge";
+import { read } from "../bridge";
 import { usePageClock } from "../pageClock";
 import type { SituationalSnapshot } from "./types";
 
@@ -18,7 +18,7 @@ export function useSnapshot(): SituationalSnapshot | null {
   useEffect(() => {
     let live = true;
     const poll = () => {
-      invoke<SituationalSnapshot>("get_situational_snapshot").then(
+      read<SituationalSnapshot>("get_situational_snapshot").then(
         (answer) => {
           if (live) setSnapshot((last) => (sameSnapshot(last, answer) ? last : answer));
         },
