@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running Pelune need (./run.sh); with --test also
-# what only the tests use (./test.sh); with --bench what only the benchmarks use (a peer program
-# to compare with), with --media the tools that inspect the tracks and the media backend's
-# pipelines by hand. The options combine.
+# what only the tests and the benchmarks use (./test.sh, tools/bench/), with --media the tools
+# that inspect the tracks and the media backend's pipelines by hand. The options combine.
 # Idempotent: does nothing when everything is already there.
 set -euo pipefail
 
@@ -68,15 +67,12 @@ TEST_PACKAGES=(
   stress-ng
 )
 
-# tools/bench/desktop.py measures its start-up and memory beside Pelune's.
-BENCH_PACKAGES=(workrave)
 MEDIA_PACKAGES=(mediainfo gstreamer1.0-tools)
 for option in "$@"; do
   case "$option" in
     --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
-    --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
     --media) PACKAGES+=("${MEDIA_PACKAGES[@]}") ;;
-    *) echo "usage: tools/deps.sh [--test] [--bench] [--media]" >&2; exit 2 ;;
+    *) echo "usage: tools/deps.sh [--test] [--media]" >&2; exit 2 ;;
   esac
 done
 

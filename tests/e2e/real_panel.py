@@ -235,6 +235,20 @@ def scenario_page(desk, app):
     for (kind, name, args), named in refusals:
         answer = s.invoke(kind, name, args)
         expect("error" in answer and named in answer["error"], f"{kind} {name}: {answer}")
+    # The page's reads through its own scheme: the snapshot as the bridge answers it; any other
+    # command, or one with a typo, is refused there.
+    reads = s.execute_async("""
+const done = arguments[arguments.length - 1];
+const get = (name) => fetch('/.read/' + name).then(async (r) => [r.status, await r.text()]);
+Promise.all(['get_situational_snapshot', 'hide_panel', 'Get_situational_snapshot'].map(get))
+  .then(done, (e) => done(String(e)));
+""")
+    snapshot = invoke_ok(s, "invoke", "get_situational_snapshot")
+    expect(reads[0][0] == 200 and set(json.loads(reads[0][1])) == set(snapshot),
+           f"the snapshot read {reads[0]} against the bridge's {snapshot}")
+    for (status, text), name in zip(reads[1:], ["hide_panel", "Get_situational_snapshot"]):
+        expect(status == 500 and f"not readable: {name}" in text, f"read {name}: {status} {text}")
+    expect(not app.panel_visible(), "a refused read of hide_panel changed the panel")
     # A record written through the bridge is on disk when the answer arrives.
     invoke_ok(s, "invoke", "log_event", {"eventType": "e2e_probe", "meta": {"n": 1}})
     probes = [e for e in app.events() if e.get("type") == "e2e_probe"]

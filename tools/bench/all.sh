@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 quick=false
 [ "${1:-}" = "--quick" ] && quick=true
 
-./tools/deps.sh --test --bench
+./tools/deps.sh --test
 cmake -S . -B build -DPELUNE_AUTOMATION=ON >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 logs=build/bench-logs
@@ -15,8 +15,11 @@ mkdir -p "$logs"
 
 if $quick; then
   seconds=20 idle=30 runs=3 calls=2000 toggles=100 practices=10 rounds=1 starts=2
+  memory_practices=20
 else
-  seconds=60 idle=120 runs=9 calls=10000 toggles=1000 practices=100 rounds=3 starts=5
+  # Ten snapshot polls in every idle window.
+  seconds=60 idle=300 runs=9 calls=10000 toggles=1000 practices=100 rounds=3 starts=5
+  memory_practices=20,100
 fi
 
 # NAME, then the command. A benchmark that fails leaves its log and a line in the table.
@@ -28,7 +31,7 @@ benches=(
   "stall|tools/bench/stall.sh $rounds"
   "start|dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/start.py build/src/pelune_automation --practices $starts"
   "desktop|tools/bench/desktop.sh $idle $runs"
-  "memory|dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/memory.py build/src/pelune_automation --toggles 100 --practices 10"
+  "memory|dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/memory.py build/src/pelune_automation --toggles 100 --practices $memory_practices"
   "load|dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/bench/load.py build/src/pelune_automation --calls $calls --toggles $toggles --practices $practices"
 )
 

@@ -1,6 +1,5 @@
-"""Desktop figures of the real pelune on a virtual desktop, side by side with Workrave (a peer
-tray program) in the same run:
-  - start-up to the tray icon embedded in the tray host, median of --runs, alternating programs;
+"""Desktop figures of the real pelune on a virtual desktop, each beside its goal:
+  - start-up to the tray icon embedded in the tray host, median of --runs;
   - memory (USS/PSS) of the process tree, panel hidden, --settle s after start;
   - idle CPU of the tree over --idle s, panel hidden;
   - with --practice BINARY (the automation build) the same memory and idle CPU fresh and after a
@@ -20,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from desktop import Desktop, wait_for  # noqa: E402
+import practice  # noqa: E402
 import proctree  # noqa: E402
 
 
@@ -49,10 +49,7 @@ def tray_icon(desk, klass):
     return None
 
 
-PROGRAMS = {
-    "pelune": '"pelune" "Pelune"',
-    "workrave": '"workrave" "Workrave"',
-}
+PROGRAMS = {"pelune": '"pelune" "Pelune"'}
 
 
 def launch(desk, name, argv):
@@ -95,7 +92,8 @@ def resting(desk, name, argv, settle, idle):
         time.sleep(settle)
         proctree.print_memory(f"{name}, memory {settle:.0f} s after start", proc.pid)
         cpu, wall = proctree.idle_cpu(proc.pid, idle)
-        print(f"  {name}, idle CPU over {wall:.0f} s: {cpu:.3f} % of a core")
+        print(f"  {name}, idle CPU over {wall:.0f} s: {cpu:.3f} % of a core "
+              f"(goal <= {practice.GOAL_IDLE_PERCENT} %); load {proctree.load()}")
     finally:
         stop(proc)
 
@@ -105,17 +103,12 @@ def main():
     ap.add_argument("binary")
     ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--settle", type=float, default=30)
-    ap.add_argument("--idle", type=float, default=120)
-    ap.add_argument("--no-peer", action="store_true", help="leave Workrave out")
+    ap.add_argument("--idle", type=float, default=300)
     ap.add_argument("--practice", metavar="AUTOMATION_BINARY",
                     help="also measure before and after a practice in the automation build")
     args = ap.parse_args()
 
     programs = {"pelune": [os.path.abspath(args.binary)]}
-    if not args.no_peer:
-        if not shutil.which("workrave"):
-            raise SystemExit("workrave is not installed: tools/deps.sh --bench")
-        programs["workrave"] = ["workrave"]
     proctree.print_load()
 
     desk = Desktop("/tmp", "bench").start().start_sound()
@@ -124,7 +117,6 @@ def main():
         for name, argv in programs.items():
             resting(desk, name, argv, args.settle, args.idle)
         if args.practice:
-            import practice  # noqa: E402  (needs the WebDriver client)
             practice.before_and_after(desk, os.path.abspath(args.practice), args.settle,
                                       args.idle)
     finally:

@@ -7,6 +7,9 @@ from desktop import wait_for
 from real_panel import DrivenPelune
 import proctree
 
+GOAL_IDLE_PERCENT = 0.15
+GOAL_ABOVE_FRESH_MB = 30
+
 
 def program_pid(app):
     return app.program_pid()
@@ -38,14 +41,16 @@ def before_and_after(desk, binary, settle, idle, after=60):
         time.sleep(settle)
         fresh = proctree.print_memory(f"automation build, fresh ({settle:.0f} s)", pid)
         cpu, wall = proctree.idle_cpu(pid, idle)
-        print(f"  automation build, fresh, idle CPU over {wall:.0f} s: {cpu:.3f} % of a core")
+        print(f"  automation build, fresh, idle CPU over {wall:.0f} s: {cpu:.3f} % of a core "
+              f"(goal <= {GOAL_IDLE_PERCENT} %); load {proctree.load()}")
         run_practice(app)
         time.sleep(after)
         later = proctree.print_memory(f"automation build, {after} s after the practice", pid)
-        print(f"  after the practice: USS {later['uss'] - fresh['uss']:+.1f} MB, "
-              f"PSS {later['pss'] - fresh['pss']:+.1f} MB")
+        print(f"  after the practice: USS {later['uss'] - fresh['uss']:+.1f} MB "
+              f"(goal <= +{GOAL_ABOVE_FRESH_MB} MB), PSS {later['pss'] - fresh['pss']:+.1f} MB; "
+              f"load {proctree.load()}")
         cpu, wall = proctree.idle_cpu(pid, idle)
         print(f"  automation build, after the practice, idle CPU over {wall:.0f} s: "
-              f"{cpu:.3f} % of a core")
+              f"{cpu:.3f} % of a core (goal <= {GOAL_IDLE_PERCENT} %); load {proctree.load()}")
     finally:
         app.stop()

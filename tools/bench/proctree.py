@@ -7,6 +7,12 @@ import time
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
+def load():
+    """The load averages over 1, 5 and 15 minutes, to print beside a figure."""
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def print_load():
     """Every figure depends on what else runs: each benchmark says first how busy the machine is."""
     with open("/proc/loadavg") as f:

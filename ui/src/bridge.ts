@@ -63,6 +63,25 @@ function post(kind: BridgeKind, name: string, args: Record<string, unknown>): Pr
   );
 }
 
+/** Where the page reads a command without arguments through its own origin's scheme. */
+export const READ_PATH = "/.read/";
+
+/**
+ * Reads a command without arguments through the page's own scheme rather than a script message,
+ * whose reply makes the native side start a script engine each time: a poll that runs all day
+ * costs a third as much so. Resolves with its answer, rejects with its error text.
+ */
+export async function read<T = unknown>(name: string): Promise<T> {
+  let response: Response;
+  try {
+    response = await fetch(READ_PATH + name);
+  } catch (e) {
+    throw errorText(e);
+  }
+  if (!response.ok) throw (await response.text()) || `${name}: ${response.status}`;
+  return (await response.json()) as T;
+}
+
 /** Calls one of the program's commands; resolves with its answer, rejects with its error text. */
 export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   return post("invoke", name, args) as Promise<T>;

@@ -38,28 +38,57 @@ void finish_not_found(WebKitURISchemeRequest* request) {
   g_object_unref(stream);
 }
 
+struct Served {
+  const AssetTable& assets;
+  SchemeRead read;
+};
+
+void finish_text(WebKitURISchemeRequest* request, int status, const char* reason,
+                 const char* content_type, std::string text) {
+  const std::size_t length = text.size();
+  GBytes* bytes = g_bytes_new_take(g_strndup(text.data(), length), length);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  finish(request, status, reason, content_type, stream, length);
+  g_object_unref(stream);
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& assets = *static_cast<const AssetTable*>(data);
+  const auto& served = *static_cast<const Served*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const Asset* asset = uri && is_app_origin(uri) ? assets.find(path ? path : "/") : nullptr;
+  const bool own = uri && is_app_origin(uri);
+  const std::string_view where = path ? path : "/";
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (own && where.starts_with(READ_PREFIX) && method && std::string_view(method) == "GET") {
+    // No script message, so the native side makes no script engine for the answer.
+    auto answer = served.read(where.substr(READ_PREFIX.size()));
+    if (answer) {
+      finish_text(request, 200, "OK", "application/json", std::move(*answer));
+    } else {
+      finish_text(request, 500, "Internal Server Error", "text/plain", std::move(answer.error()));
+    }
+    return;
+  }
+  const Asset* asset = own ? served.assets.find(where) : nullptr;
   if (!asset) {
     finish_not_found(request);
     return;
   }
   // Decoded piece by piece as the view reads, off the main thread (asset_input_stream.h).
   const std::uint64_t pace = asset->size > PACED_ABOVE ? PACE_BYTES_PER_SECOND : 0;
-  GInputStream* stream = asset_input_stream_new(assets.open(*asset), pace);
+  GInputStream* stream = asset_input_stream_new(served.assets.open(*asset), pace);
   finish(request, 200, "OK", std::string(asset->content_type), stream, asset->size);
   g_object_unref(stream);
 }
 
 }  // namespace
 
-void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets) {
+void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets, SchemeRead read) {
   const std::string scheme(APP_SCHEME);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve,
-                                         const_cast<AssetTable*>(&assets), nullptr);
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(), serve, new Served{assets, std::move(read)},
+      +[](gpointer data) { delete static_cast<Served*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // A secure origin (crypto.randomUUID needs one) whose module scripts and fetches load as
   // same-origin requests.

@@ -21,12 +21,6 @@ namespace {
 // still well before the first showing of a run that has not finished onboarding.
 constexpr guint WEB_VIEW_AT_LATEST_MS = 250;
 
-// WebKit's background work that an idle panel pays for and does not need, switched off before
-// GLib's threads start: the memory pressure monitor reads /proc/meminfo and the cgroup files
-// every few seconds, and with it each web process reads its whole /proc/self/smaps every 30 s.
-// One small page of our own has no caches worth shedding under pressure.
-void quieten_webkit() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
-
 // A StatusNotifierItem where the session has a host for one that passes its clicks, otherwise
 // the XEmbed icon (on X11) until such a host appears.
 std::unique_ptr<TrayBackend> make_tray(std::span<const std::uint8_t> png, bool xembed) {
@@ -43,7 +37,6 @@ GtkShell::GtkShell(Config config) : config_(std::move(config)) {}
 std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config config) {
   // The window class and the name the tray host shows, whatever the executable is called.
   g_set_prgname("pelune");
-  quieten_webkit();
   std::unique_ptr<GtkShell> shell(new GtkShell(std::move(config)));
   shell->app_ =
       g_application_new(shell->config_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);

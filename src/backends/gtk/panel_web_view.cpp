@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,24 @@ namespace pelune {
 namespace {
 
 constexpr char HANDLER_NAME[] = "pelune";
+
+// What practices leave in the web process waits for the engine's next full collection, which a
+// hidden page may not reach for hours. Past these shares of the limit the engine's own pressure
+// handling sheds its caches, collects and gives freed memory back. Each check reads the process's
+// whole memory map, so it runs every two minutes: every 30 s it cost more than the poll itself.
+constexpr guint PRESSURE_LIMIT_MB = 64;
+constexpr double PRESSURE_CONSERVATIVE = 0.4;
+constexpr double PRESSURE_STRICT = 0.6;
+constexpr double PRESSURE_POLL_S = 120;
+
+WebKitMemoryPressureSettings* memory_pressure() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, PRESSURE_LIMIT_MB);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, PRESSURE_CONSERVATIVE);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, PRESSURE_STRICT);
+  webkit_memory_pressure_settings_set_poll_interval(settings, PRESSURE_POLL_S);
+  return settings;
+}
 
 std::string json_of(JSCValue* value) {
   char* text = jsc_value_to_json(value, 0);
@@ -39,11 +58,18 @@ std::string request_uri(WebKitNavigationAction* action) {
 }  // namespace
 
 PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
+  WebKitMemoryPressureSettings* pressure = memory_pressure();
+  webkit_website_data_manager_set_memory_pressure_settings(pressure);  // the network process
   // The page keeps nothing in browser storage: an ephemeral context writes nothing to disk.
-  context_ = webkit_web_context_new_ephemeral();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                             "memory-pressure-settings", pressure, nullptr));
+  g_object_unref(data);
+  webkit_memory_pressure_settings_free(pressure);
   // One page, never navigated: the caches of a browser would only cost memory.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_asset_scheme(context_, *handlers_.assets);
+  register_asset_scheme(context_, *handlers_.assets,
+                        [this](std::string_view name) { return read_command(name); });
   if (handlers_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -348,6 +374,21 @@ void PanelWebView::on_automation_started(WebKitWebContext*, WebKitAutomationSess
                      return static_cast<PanelWebView*>(data)->view_;
                    }),
                    self);
+}
+
+// The hidden page's snapshot poll comes every 30 s all day: read through the scheme, it costs a
+// third of a script message's round trip.
+std::expected<std::string, std::string> PanelWebView::read_command(std::string_view name) {
+  static constexpr std::string_view READABLE[] = {"get_situational_snapshot"};
+  if (std::ranges::find(READABLE, name) == std::end(READABLE)) {
+    return std::unexpected("not readable: " + std::string(name));
+  }
+  const nlohmann::json message = {
+      {"kind", "invoke"}, {"name", name}, {"args", nlohmann::json::object()}};
+  const char* uri = webkit_web_view_get_uri(view_);
+  BridgeAnswer answer = handlers_.message(message, uri && is_app_origin(uri));
+  if (!answer) return std::unexpected(answer.error());
+  return answer->dump();
 }
 
 gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,

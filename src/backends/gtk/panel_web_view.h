@@ -28,6 +28,7 @@ class PanelWebView final : public WebView {
   void dispatch_event(std::string_view event, const nlohmann::json& payload) override;
 
  private:
+  std::expected<std::string, std::string> read_command(std::string_view name);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { getVersion, invoke, listen, openUrl } from "../bridge";
+import { getVersion, invoke, listen, openUrl, read } from "../bridge";
 import { installMockBridge, type MockBridge } from "../testing/mockBridge";
 
 let bridge: MockBridge;
@@ -86,6 +86,41 @@ describe("every call settles", () => {
       ok: false,
       error: "shell opener.open_url not allowed",
     });
+  });
+});
+
+describe("read", () => {
+  const cases: [
+    string,
+    () => Promise<Response>,
+    { ok: boolean; value?: unknown; error?: unknown },
+  ][] = [
+    ["an answer", async () => Response.json({ score: 40 }), { ok: true, value: { score: 40 } }],
+    [
+      "a refusal with its text",
+      async () => new Response("not readable: x", { status: 500 }),
+      { ok: false, error: "not readable: x" },
+    ],
+    [
+      "a failure without a text",
+      async () => new Response("", { status: 404 }),
+      { ok: false, error: "get_situational_snapshot: 404" },
+    ],
+    [
+      "a load that failed",
+      () => Promise.reject(new TypeError("Load failed")),
+      { ok: false, error: "Load failed" },
+    ],
+  ];
+  it.each(cases)("fetches the command from the page's scheme: %s", async (_, respond, expected) => {
+    const fetch = vi.spyOn(window, "fetch").mockImplementation(respond);
+    try {
+      expect(await outcome(read("get_situational_snapshot"))).toEqual(expected);
+      expect(fetch.mock.calls.map((c) => c[0])).toEqual(["/.read/get_situational_snapshot"]);
+      expect(bridge.calls).toEqual([]); // no script message
+    } finally {
+      fetch.mockRestore();
+    }
   });
 });
 

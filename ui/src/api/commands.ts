@@ -1,7 +1,7 @@
 // The program's commands as the page calls them: each one's name on the wire, its arguments and
 // its answer, in one table. Components call the typed functions below and never spell a name or
 // an argument key; the mock bridge of the tests answers by the same table.
-import { invoke } from "../bridge";
+import { invoke, read } from "../bridge";
 
 /** The load snapshot (get_situational_snapshot). */
 export interface SituationalSnapshot {
@@ -88,5 +88,7 @@ export const dismissPss4 = () => call("dismiss_pss4", {});
 export const pss4History = () => call("pss4_history", {});
 export const setAnalyticsConsent = (granted: boolean) => call("set_analytics_consent", { granted });
 export const analyticsConsentStatus = () => call("analytics_consent_status", {});
-export const getSituationalSnapshot = () => call("get_situational_snapshot", {});
+// Polled all day, shown or hidden: read through the page's own scheme, not a script message.
+export const getSituationalSnapshot = () =>
+  read<CommandAnswer<"get_situational_snapshot">>("get_situational_snapshot");
 export const requestNotificationPermission = () => call("request_notification_permission", {});

@@ -2,7 +2,7 @@
 // handlers a test gives. Events go through the same window.__PELUNE_DISPATCH__ the native side
 // uses, and only to subscribed events, as the native side does.
 import type { CommandArgs, CommandName } from "../api/commands";
-import type { BridgeMessage } from "../bridge";
+import { READ_PATH, type BridgeMessage } from "../bridge";
 
 export type MockAnswer = (args: Record<string, unknown>) => unknown;
 
@@ -89,6 +89,20 @@ export function installMockBridge(options: MockBridgeOptions = {}): MockBridge {
     }
   };
 
+  // Reads through the page's scheme answer from the same table, as the native side does.
+  const realFetch = window.fetch;
+  window.fetch = async (input, init) => {
+    const path = typeof input === "string" ? input : input instanceof URL ? input.pathname : "";
+    if (!path.startsWith(READ_PATH)) return realFetch(input, init);
+    const sent: BridgeMessage = { kind: "invoke", name: path.slice(READ_PATH.length), args: {} };
+    calls.push(sent);
+    try {
+      return Response.json(await answer(sent));
+    } catch (e) {
+      return new Response(String(e), { status: 500 });
+    }
+  };
+
   window.webkit = {
     messageHandlers: {
       pelune: {
@@ -113,6 +127,7 @@ export function installMockBridge(options: MockBridgeOptions = {}): MockBridge {
     subscriptions,
     uninstall() {
       delete window.webkit;
+      window.fetch = realFetch;
     },
   };
 }
