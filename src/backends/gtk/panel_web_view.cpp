@@ -386,9 +386,10 @@ std::expected<std::string, std::string> PanelWebView::read_command(std::string_v
   const nlohmann::json message = {
       {"kind", "invoke"}, {"name", name}, {"args", nlohmann::json::object()}};
   const char* uri = webkit_web_view_get_uri(view_);
-  BridgeAnswer answer = handlers_.message(message, uri && is_app_origin(uri));
-  if (!answer) return std::unexpected(answer.error());
-  return answer->dump();
+  // An invoke releases no held events: only the answer matters here.
+  PageReply routed = handlers_.message(message, uri && is_app_origin(uri));
+  if (!routed.answer) return std::unexpected(routed.answer.error());
+  return routed.answer->dump();
 }
 
 gboolean PanelWebView::on_message(WebKitUserContentManager*, JSCValue* value,
