@@ -1,5 +1,6 @@
 #include "backends/gtk/asset_scheme.h"
 
+#include <list>
 #include <string>
 
 #include "backends/gtk/asset_input_stream.h"
@@ -86,9 +87,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets, SchemeRead read) {
   const std::string scheme(APP_SCHEME);
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), serve, new Served{assets, std::move(read)},
-      +[](gpointer data) { delete static_cast<Served*>(data); });
+  // WebKit keeps its context to the end of the process without releasing the handler's data:
+  // kept here, it stays reachable for as long as a request may come.
+  static std::list<Served> served;
+  Served& mine = served.emplace_back(Served{assets, std::move(read)});
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, &mine, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // A secure origin (crypto.randomUUID needs one) whose module scripts and fetches load as
   // same-origin requests.
