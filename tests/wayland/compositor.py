@@ -126,14 +126,23 @@ def as_namespace_root(kind, artifacts, options, program):
     subprocess.run([ip, "link", "set", "lo", "up"], check=True)
     # XWayland looks for a free display from :0 and the abstract sockets live in the net
     # namespace: a /tmp of the session's own keeps its X display apart from every other.
-    under_tmp = os.path.commonpath([artifacts, "/tmp"]) == "/tmp"
-    if under_tmp:
-        # The artifacts stay reachable under the private /tmp where the caller expects them.
+    # What lives under /tmp and the session needs (the artifacts, this checkout, the program and
+    # its arguments) stays reachable under the private /tmp where the caller has it: each such
+    # folder just below /tmp is bound back in.
+    needed = [artifacts, os.path.abspath(__file__)]
+    needed += [a for a in program if os.path.isabs(a) and os.path.exists(a)]
+    tops = sorted({os.path.relpath(p, "/tmp").split(os.sep)[0] for p in needed
+                   if os.path.commonpath([os.path.abspath(p), "/tmp"]) == "/tmp"
+                   and os.path.abspath(p) != "/tmp"})
+    if tops:
         subprocess.run(["mount", "--bind", "/tmp", "/mnt"], check=True)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
-    if under_tmp:
-        os.makedirs(artifacts)
-        subprocess.run(["mount", "--bind", "/mnt" + artifacts[len("/tmp"):], artifacts],
+    for top in tops:
+        if os.path.isdir(os.path.join("/mnt", top)):
+            os.makedirs(os.path.join("/tmp", top))
+        else:
+            open(os.path.join("/tmp", top), "w").close()
+        subprocess.run(["mount", "--bind", os.path.join("/mnt", top), os.path.join("/tmp", top)],
                        check=True)
     os.mkdir("/tmp/.X11-unix")
     os.chmod("/tmp/.X11-unix", 0o1777)
