@@ -22,10 +22,16 @@ INVOKE = os.environ["PELUNE_INVOKE"]
 APP_ID = "com.pelune.breathing"
 
 
+# Beyond pelune-invoke's own limits (5 s to reach the bus, 25 s for the answer), so that a call
+# ends with its own message rather than this guard.
+INVOKE_GUARD_S = 40
+
+
 def invoke(desk, name, args=None, env=None):
     argv = [INVOKE, name] + ([args if isinstance(args, str) else json.dumps(args)]
                              if args is not None else [])
-    done = subprocess.run(argv, env=env or desk.env, capture_output=True, text=True, timeout=40)
+    done = subprocess.run(argv, env=env or desk.env, capture_output=True, text=True,
+                          timeout=INVOKE_GUARD_S)
     return done.returncode, done.stdout.strip(), done.stderr.strip()
 
 
