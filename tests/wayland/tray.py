@@ -99,9 +99,10 @@ def find_icon(s, label):
 
 
 def registered(s, unique):
+    """The watcher's items that the connection `unique` serves, by whatever name they use."""
     reply = s.call(WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
                    s.GLib.Variant("(ss)", (WATCHER, "RegisteredStatusNotifierItems")), "(v)")
-    return [item for item in reply[0] if item.startswith(unique)]
+    return [item for item in reply[0] if s.name_owner(item.split("/", 1)[0]) == unique]
 
 
 def menu_rows(s, owner):

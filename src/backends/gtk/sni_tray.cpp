@@ -3,6 +3,9 @@
 #include <libdbusmenu-glib/client.h>
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "backends/dbus/status_notifier_model.h"
 #include "backends/gtk/png_image.h"
@@ -60,6 +63,13 @@ std::string owner_of(GDBusConnection* bus, const char* name) {
   return out;
 }
 
+// Unanswered: the watcher hears that the name went.
+void release_name(GDBusConnection* bus, const std::string& name) {
+  g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", name.c_str()),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+}
+
 GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
 }  // namespace
@@ -80,8 +90,10 @@ SniTray::~SniTray() {
   }
   if (watch_id_) g_bus_unwatch_name(watch_id_);
   if (host_signal_) g_dbus_connection_signal_unsubscribe(bus_, host_signal_);
-  if (host_retry_) g_source_remove(host_retry_);
+  if (host_check_) g_source_remove(host_check_);
   if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
+  for (const std::string& name : retired_) release_name(bus_, name);
+  if (name_owned_) release_name(bus_, name_);
   if (menu_root_) {
     g_signal_handlers_disconnect_by_data(menu_root_, this);
     for (GList* child = dbusmenu_menuitem_get_children(menu_root_); child; child = child->next) {
@@ -175,30 +187,96 @@ void SniTray::when_shown(std::function<void()> fn) {
 }
 
 void SniTray::on_watcher(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-  auto* tray = static_cast<SniTray*>(self);
-  tray->registered_ = false;
-  // By the connection's own name: every watcher then finds the item at its usual path.
+  static_cast<SniTray*>(self)->announce();
+}
+
+void SniTray::announce() {
+  registered_ = false;
+  if (!name_owned_) {
+    if (name_.empty()) take_fresh_name();
+    return;  // registered once the name is ours
+  }
+  g_dbus_connection_call(bus_, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", name_.c_str()), nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, on_registered, this);
+}
+
+namespace {
+struct NameRequest {
+  SniTray* tray;
+  std::string name;
+};
+constexpr guint32 DO_NOT_QUEUE = 4;
+constexpr guint32 PRIMARY_OWNER = 1;
+constexpr guint32 ALREADY_OWNER = 4;
+}  // namespace
+
+void SniTray::take_fresh_name() {
+  // The name in use goes once the new one is registered: the icon never leaves the tray.
+  if (name_owned_) retired_.push_back(name_);
+  name_owned_ = false;
+  registered_ = false;
+  name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
+          std::to_string(++name_serial_);
   g_dbus_connection_call(
-      tray->bus_, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem",
-      g_variant_new("(s)", g_dbus_connection_get_unique_name(tray->bus_)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, tray->cancellable_, on_registered, tray);
+      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", name_.c_str(), DO_NOT_QUEUE), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, on_name, new NameRequest{this, name_});
+}
+
+void SniTray::on_name(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<NameRequest> request(static_cast<NameRequest*>(data));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (!reply) {
+    // Cancelled: the tray is gone. Otherwise the bus refused: the next watcher or host tries again.
+    const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (!gone && request->name == request->tray->name_) request->tray->name_.clear();
+    return;
+  }
+  guint32 answer = 0;
+  g_variant_get(reply, "(u)", &answer);
+  g_variant_unref(reply);
+  SniTray* tray = request->tray;
+  const bool ours = answer == PRIMARY_OWNER || answer == ALREADY_OWNER;
+  if (request->name != tray->name_) {
+    // A newer name was asked for since.
+    if (ours) release_name(tray->bus_, request->name);
+    return;
+  }
+  if (!ours) {
+    tray->name_.clear();
+    return;
+  }
+  tray->name_owned_ = true;
+  tray->announce();
 }
 
 void SniTray::on_host_registered(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                  const gchar*, GVariant*, gpointer self) {
-  // The host listens for items only once the watcher has answered its own registration, after
-  // this signal: the item registers again a moment later.
   auto* tray = static_cast<SniTray*>(self);
-  if (tray->host_retry_) g_source_remove(tray->host_retry_);
-  tray->host_retry_ = g_timeout_add(
-      HOST_SETTLE_MS,
+  tray->host_waiting_ = true;
+  tray->read_ = false;
+  if (tray->registered_) tray->check_host_later();
+}
+
+void SniTray::check_host_later() {
+  // A host that came up with its watcher may have missed the item: waybar reads the items once
+  // the watcher answered its own registration, and one that registered in between is in neither
+  // that list nor a signal it hears. A host that knows the item reads it at once; one that does
+  // not is told of it under a fresh name, as watchers announce an item once per name.
+  if (host_check_) g_source_remove(host_check_);
+  host_check_ = g_timeout_add(
+      HOST_READ_MS,
       +[](gpointer data) -> gboolean {
-        auto* again = static_cast<SniTray*>(data);
-        again->host_retry_ = 0;
-        on_watcher(again->bus_, nullptr, nullptr, again);
+        auto* tray = static_cast<SniTray*>(data);
+        tray->host_check_ = 0;
+        tray->host_waiting_ = false;
+        if (!tray->read_) tray->take_fresh_name();
         return G_SOURCE_REMOVE;
       },
-      tray);
+      this);
 }
 
 void SniTray::on_registered(GObject* source, GAsyncResult* result, gpointer self) {
@@ -212,6 +290,9 @@ void SniTray::on_registered(GObject* source, GAsyncResult* result, gpointer self
   g_variant_unref(reply);
   auto* tray = static_cast<SniTray*>(self);
   tray->registered_ = true;
+  for (const std::string& name : tray->retired_) release_name(tray->bus_, name);
+  tray->retired_.clear();
+  if (tray->host_waiting_) tray->check_host_later();
   if (tray->on_shown_) tray->on_shown_();
 }
 
@@ -245,6 +326,7 @@ void SniTray::on_method(GDBusConnection*, const gchar*, const gchar*, const gcha
 GVariant* SniTray::on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                const gchar* property, GError** error, gpointer self) {
   auto* tray = static_cast<SniTray*>(self);
+  tray->read_ = true;
   const std::string name = property;
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string(g_get_prgname() ? g_get_prgname() : "pelune");

@@ -17,10 +17,13 @@ typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
 namespace pelune {
 
 // The tray icon as a StatusNotifierItem on the session bus, its menu as com.canonical.dbusmenu,
-// for hosts with an org.kde.StatusNotifierWatcher. Registered again whenever a watcher appears.
+// for hosts with an org.kde.StatusNotifierWatcher. Registered again whenever a watcher appears,
+// and under a fresh name when a new host does not read the item.
 class SniTray final : public TrayBackend {
  public:
   static constexpr char WATCHER_NAME[] = "org.kde.StatusNotifierWatcher";
+  // How long a host that registered has to read the item before it is announced again.
+  static constexpr guint HOST_READ_MS = 3000;
 
   // png: the icon's encoded image, decoded when the icon is created.
   SniTray(std::span<const std::uint8_t> png, GDBusConnection* bus);
@@ -48,7 +51,11 @@ class SniTray final : public TrayBackend {
   static void on_watcher(GDBusConnection*, const gchar*, const gchar*, gpointer self);
   static void on_host_registered(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                  const gchar*, GVariant*, gpointer self);
+  static void on_name(GObject* source, GAsyncResult* result, gpointer self);
   static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
+  void announce();
+  void take_fresh_name();
+  void check_host_later();
   static void on_item(DbusmenuMenuitem* item, guint timestamp, gpointer self);
   void click(MouseButton button, std::int32_t x, std::int32_t y);
 
@@ -63,8 +70,14 @@ class SniTray final : public TrayBackend {
   guint object_id_ = 0;
   guint watch_id_ = 0;
   guint host_signal_ = 0;
-  guint host_retry_ = 0;
-  static constexpr guint HOST_SETTLE_MS = 500;
+  guint host_check_ = 0;
+  bool host_waiting_ = false;  // a host registered; checked once the item is registered
+  bool read_ = false;          // a host read the item since
+  // The item's well-known name on the bus, empty until asked for; owned once the bus said so.
+  std::string name_;
+  unsigned name_serial_ = 0;
+  bool name_owned_ = false;
+  std::vector<std::string> retired_;  // names in use until the fresh one is registered
   GCancellable* cancellable_ = nullptr;
   bool registered_ = false;
   DbusmenuServer* menu_server_ = nullptr;
