@@ -233,7 +233,7 @@ int run(const TestOptions& options) {
 // "--hardware-acceleration=on-demand" and "--loop-watch=MS" (loop_watch.h). For the fault tests:
 // "--analytics-origin=URL" and "--analytics-key=KEY" send captures to a server of their own.
 // PELUNE_FRAME_WATCH=record in the environment: the frame watch only reports its verdicts
-// (tools/showings.py counts them).
+// (tools/probes/showings.py counts them).
 int main(int argc, char** argv) {
   pelune::TestOptions options;
   const char* frame_watch = std::getenv("PELUNE_FRAME_WATCH");

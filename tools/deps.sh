@@ -63,7 +63,7 @@ TEST_PACKAGES=(
   # the XEmbed tray menu's entries read through the accessibility bus
   at-spi2-core gir1.2-atspi-2.0
   kwin-wayland qtwayland5
-  # load beside the showings of tools/showings.py
+  # load beside the showings of tools/probes/showings.py
   stress-ng
 )
 

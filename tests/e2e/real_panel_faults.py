@@ -76,14 +76,15 @@ def scenario_leak_check(desk, app):
           f"{practised - toggled:.0f} s, then no leaks at quit")
 
 
-# Bounded for the test suite; tools/showings.py runs as many as asked.
+# Bounded for the test suite; tools/probes/showings.py runs as many as asked.
 LOADED_SHOWINGS = 30
 
 
 def scenario_showing_load(desk, app):
     """Showings by the shortcut and the tray icon, every third with a practice begun, beside a
     busy loop on every other core (on two cores the desktop and the driver are load enough):
-    after each one "Begin" becomes fully visible. How soon is a figure (tools/showings.py)."""
+    after each one "Begin" becomes fully visible. How soon is a figure
+    (tools/probes/showings.py)."""
     app.start_onboarded()
     cores = len(os.sched_getaffinity(0))
     loops = showing.BusyLoops(cores // 2 if cores > 2 else 0)

@@ -1,5 +1,6 @@
 """Showings of the real panel, one after another: after each, "Begin" must become fully visible.
-Shared by the load test in the suite and tools/showings.py (which holds the time it should take).
+Shared by the load test in the suite and tools/probes/showings.py (which holds the time it should
+take).
 When a showing sticks, what the page and the engine were doing is gathered for the failure's
 message."""
 

@@ -3,7 +3,7 @@
   - memory (USS/PSS) of the process tree, panel hidden, --settle s after start;
   - idle CPU of the tree over --idle s, panel hidden;
   - with --practice BINARY (the automation build) the same memory and idle CPU fresh and after a
-    completed practice driven in the real panel (practice.py).
+    completed practice driven in the real panel.
 Run by desktop.sh inside dbus-run-session."""
 
 import argparse
@@ -12,15 +12,10 @@ import os
 import shutil
 import statistics
 import subprocess
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from desktop import Desktop, wait_for  # noqa: E402
-import practice  # noqa: E402
-import proctree  # noqa: E402
+import benchlib
+from benchlib import GOAL_ABOVE_FRESH_MB, GOAL_IDLE_PERCENT, Desktop, wait_for
 
 
 def onboard(desk):
@@ -90,12 +85,35 @@ def resting(desk, name, argv, settle, idle):
     proc, _ = launch(desk, name, argv)
     try:
         time.sleep(settle)
-        proctree.print_memory(f"{name}, memory {settle:.0f} s after start", proc.pid)
-        cpu, wall = proctree.idle_cpu(proc.pid, idle)
+        benchlib.print_memory(f"{name}, memory {settle:.0f} s after start", proc.pid)
+        cpu, wall = benchlib.idle_cpu(proc.pid, idle)
         print(f"  {name}, idle CPU over {wall:.0f} s: {cpu:.3f} % of a core "
-              f"(goal <= {practice.GOAL_IDLE_PERCENT} %); load {proctree.load()}")
+              f"(goal <= {GOAL_IDLE_PERCENT} %); load {benchlib.load()}")
     finally:
         stop(proc)
+
+
+def before_and_after(desk, binary, settle, idle, after=60):
+    app = benchlib.DrivenPelune(desk, binary)
+    try:
+        app.start_onboarded()
+        pid = app.program_pid()
+        time.sleep(settle)
+        fresh = benchlib.print_memory(f"automation build, fresh ({settle:.0f} s)", pid)
+        cpu, wall = benchlib.idle_cpu(pid, idle)
+        print(f"  automation build, fresh, idle CPU over {wall:.0f} s: {cpu:.3f} % of a core "
+              f"(goal <= {GOAL_IDLE_PERCENT} %); load {benchlib.load()}")
+        benchlib.run_practice(app)
+        time.sleep(after)
+        later = benchlib.print_memory(f"automation build, {after} s after the practice", pid)
+        print(f"  after the practice: USS {later['uss'] - fresh['uss']:+.1f} MB "
+              f"(goal <= +{GOAL_ABOVE_FRESH_MB} MB), PSS {later['pss'] - fresh['pss']:+.1f} MB; "
+              f"load {benchlib.load()}")
+        cpu, wall = benchlib.idle_cpu(pid, idle)
+        print(f"  automation build, after the practice, idle CPU over {wall:.0f} s: "
+              f"{cpu:.3f} % of a core (goal <= {GOAL_IDLE_PERCENT} %); load {benchlib.load()}")
+    finally:
+        app.stop()
 
 
 def main():
@@ -109,7 +127,7 @@ def main():
     args = ap.parse_args()
 
     programs = {"pelune": [os.path.abspath(args.binary)]}
-    proctree.print_load()
+    benchlib.print_load()
 
     desk = Desktop("/tmp", "bench").start().start_sound()
     try:
@@ -117,8 +135,7 @@ def main():
         for name, argv in programs.items():
             resting(desk, name, argv, args.settle, args.idle)
         if args.practice:
-            practice.before_and_after(desk, os.path.abspath(args.practice), args.settle,
-                                      args.idle)
+            before_and_after(desk, os.path.abspath(args.practice), args.settle, args.idle)
     finally:
         desk.stop()
 

@@ -6,22 +6,14 @@ scene, player and texts) is timed. performance.now() advances in 1 ms steps in t
 each frame's own time is a whole number of milliseconds; the figures are also given over batches
 of BATCH frames (their summed time / BATCH). Beside the script's time, the CPU time of each
 process of the tree over the same frames says what a frame costs in all (painting included).
-Run by frames.sh."""
+Run by all.sh."""
 
 import argparse
 import json
-import os
 import statistics
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from desktop import Desktop, wait_for  # noqa: E402
-from real_panel import DrivenPelune  # noqa: E402
-import proctree  # noqa: E402
-from practice import program_pid  # noqa: E402
+import benchlib
 
 BATCH = 10
 
@@ -69,12 +61,12 @@ def frame_figures(frames, label):
 
 
 def cpu_by_process(pid):
-    return {p: (proctree.comm(p), proctree.cpu_ticks(p)) for p in proctree.tree(pid)}
+    return {p: (benchlib.comm(p), benchlib.cpu_ticks(p)) for p in benchlib.tree(pid)}
 
 
 def practice_frames(app, seconds):
     s = app.session
-    pid = program_pid(app)
+    pid = app.program_pid()
     s.execute(TIME_FRAMES)
     app.open_by_shortcut()
     time.sleep(2)  # the overlay's staggered entry ends with "Begin"
@@ -87,12 +79,12 @@ def practice_frames(app, seconds):
     after = cpu_by_process(pid)
     wall = time.monotonic() - t0
     frames = s.execute("return window.__frames")
-    memory = proctree.memory(pid)
+    memory = benchlib.memory(pid)
     app.shot("frames-practice")
     figures = frame_figures(frames, f"practice in the real panel ({len(frames)} frames)")
     per_frame = {}
     for p, (name, ticks) in after.items():
-        used = (ticks - before.get(p, (name, 0))[1]) / proctree.CLK_TCK
+        used = (ticks - before.get(p, (name, 0))[1]) / benchlib.CLK_TCK
         per_frame[name] = used
     total = sum(per_frame.values())
     print("  CPU over the same time: " + ", ".join(
@@ -111,15 +103,11 @@ def main():
     ap.add_argument("--policy", default=None, help="never (the program's own) or on-demand")
     ap.add_argument("--json", help="append the figures as one JSON line to this file")
     args = ap.parse_args()
-    proctree.print_load()
-    desk = Desktop("/tmp", "frames").start().start_sound()
-    app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
-    if args.policy:
-        app.extra_args = [f"--hardware-acceleration={args.policy}"]
-    try:
-        app.start_onboarded()
+    benchlib.print_load()
+    extra = [f"--hardware-acceleration={args.policy}"] if args.policy else []
+    with benchlib.driven_panel("frames", args.automation_binary, extra) as app:
         time.sleep(10)
-        idle = proctree.memory(program_pid(app))
+        idle = benchlib.memory(app.program_pid())
         print(f"policy {args.policy or 'never'}: memory 10 s after start, panel hidden: "
               f"USS {idle['uss']:.1f} MB, PSS {idle['pss']:.1f} MB")
         figures = practice_frames(app, args.seconds)
@@ -128,9 +116,6 @@ def main():
         if args.json:
             with open(args.json, "a") as f:
                 f.write(json.dumps(figures) + "\n")
-    finally:
-        app.stop()
-        desk.stop()
 
 
 if __name__ == "__main__":

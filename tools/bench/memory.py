@@ -12,19 +12,10 @@ Usage (inside dbus-run-session): memory.py AUTOMATION_BINARY [--toggles N] [--pr
        [--page-script JS]   (run in the page before the practice, for A/B runs of the page)"""
 
 import argparse
-import os
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from desktop import Desktop  # noqa: E402
-from real_panel import DrivenPelune, start_and_close_practice  # noqa: E402
-import load  # noqa: E402
-import practice  # noqa: E402
-import proctree  # noqa: E402
-from start import TRACKS  # noqa: E402
+import benchlib
+from benchlib import GOAL_ABOVE_FRESH_MB, GOAL_IDLE_PERCENT, TRACKS, start_and_close_practice
 
 # Every track the page asks for becomes the one chosen.
 FORCE_TRACK = """
@@ -34,24 +25,20 @@ window.fetch = (path, ...rest) =>
 """
 
 
-GOAL_ABOVE_FRESH_MB = practice.GOAL_ABOVE_FRESH_MB
-GOAL_IDLE_PERCENT = practice.GOAL_IDLE_PERCENT
-
-
 def point(label, pid, fresh=None):
-    m = proctree.print_memory(label, pid)
-    proctree.print_breakdown(pid)
+    m = benchlib.print_memory(label, pid)
+    benchlib.print_breakdown(pid)
     if fresh:
         print(f"  {label}, above fresh: USS {m['uss'] - fresh['uss']:+.1f} MB "
               f"(goal <= +{GOAL_ABOVE_FRESH_MB} MB), PSS {m['pss'] - fresh['pss']:+.1f} MB; "
-              f"load {proctree.load()}")
+              f"load {benchlib.load()}")
     return m
 
 
 def idle(label, pid, seconds):
-    cpu, wall = proctree.idle_cpu(pid, seconds)
+    cpu, wall = benchlib.idle_cpu(pid, seconds)
     print(f"  idle CPU {label}, panel hidden, over {wall:.0f} s: {cpu:.3f} % of a core "
-          f"(goal <= {GOAL_IDLE_PERCENT} %); load {proctree.load()}")
+          f"(goal <= {GOAL_IDLE_PERCENT} %); load {benchlib.load()}")
 
 
 def main():
@@ -68,15 +55,10 @@ def main():
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     ap.add_argument("--page-script", default=None, metavar="JS")
     args = ap.parse_args()
-    proctree.print_load()
-    desk = Desktop("/tmp", "memory").start().start_sound()
-    for pair in args.env:
-        name, _, value = pair.partition("=")
-        desk.env[name] = value
-    app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
-    try:
-        app.start_onboarded()
-        pid = practice.program_pid(app)
+    benchlib.print_load()
+    env = dict(pair.partition("=")[::2] for pair in args.env)
+    with benchlib.driven_panel("memory", args.automation_binary, env=env) as app:
+        pid = app.program_pid()
         time.sleep(args.settle)
         fresh = point(f"fresh ({args.settle:.0f} s)", pid)
         if args.idle:
@@ -86,13 +68,13 @@ def main():
             app.session.execute(FORCE_TRACK, TRACKS[args.track])
         if args.page_script:
             app.session.execute(args.page_script)
-        practice.run_practice(app, timeout=300)  # a busy machine draws fewer frames
+        benchlib.run_practice(app, timeout=300)  # a busy machine draws fewer frames
         time.sleep(args.after)
         point(f"{args.after:.0f} s after a practice", pid, fresh)
         if args.idle:
             idle("after the practice", pid, args.idle)
         if args.toggles:
-            load.toggles(app, pid, args.toggles)
+            benchlib.toggles(app, pid, args.toggles)
             time.sleep(args.after)
             point(f"{args.after:.0f} s after {args.toggles} toggles", pid, fresh)
         done = 0
@@ -104,9 +86,6 @@ def main():
             print(f"  practices {done} started and closed ({time.monotonic() - t0:.0f} s)")
             time.sleep(args.after)
             point(f"{args.after:.0f} s after {done} practices started and closed", pid, fresh)
-    finally:
-        app.stop()
-        desk.stop()
 
 
 if __name__ == "__main__":

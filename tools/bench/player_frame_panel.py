@@ -7,15 +7,9 @@ import argparse
 import glob
 import json
 import os
-import sys
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from desktop import Desktop, wait_for  # noqa: E402
-import proctree  # noqa: E402
-from real_panel import DrivenPelune  # noqa: E402
+import benchlib
+from benchlib import wait_for
 
 INSERT = """
 const [css, js] = arguments;
@@ -39,13 +33,9 @@ def main():
     args = ap.parse_args()
     css = open(glob.glob(os.path.join(args.page_dir, "assets", "*.css"))[0]).read()
     js = open(glob.glob(os.path.join(args.page_dir, "assets", "*.js"))[0]).read()
-    proctree.print_load()
-    desk = Desktop("/tmp", "player-frame").start().start_sound()
-    app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
-    if args.policy:
-        app.extra_args = [f"--hardware-acceleration={args.policy}"]
-    try:
-        app.start_onboarded()
+    benchlib.print_load()
+    extra = [f"--hardware-acceleration={args.policy}"] if args.policy else []
+    with benchlib.driven_panel("player-frame", args.automation_binary, extra) as app:
         app.open_by_shortcut()
         s = app.session
         s.navigate(f"pelune://localhost/bench?frames=3600&batch=30&seconds={args.seconds}")
@@ -69,9 +59,6 @@ def main():
                   f"{fps['minFps']}, median second {fps['medianFps']}, longest frame "
                   f"{fps['longestFrameMs']} ms, {fps['framesOver20ms']} frames over 20 ms")
         print(json.dumps(result))
-    finally:
-        app.stop()
-        desk.stop()
 
 
 if __name__ == "__main__":

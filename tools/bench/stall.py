@@ -7,22 +7,90 @@ practice left to run, every track it fetches turned into the WAV.
 Two measures: the program's own report of each main-loop turn that kept it busy for more than
 LOOP_WATCH_MS (the automation build's --loop-watch: wall time and the main thread's CPU time of
 the turn), and the round trips of a method call that GIO answers on the main loop
-(loop_probe.py), which include the machine's scheduling delays. Run by stall.sh."""
+(LoopProbe), which include the machine's scheduling delays. Run by stall.sh."""
 
 import argparse
 import os
-import sys
+import statistics
+import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from desktop import Desktop, wait_for  # noqa: E402
-import proctree  # noqa: E402
-from real_panel import DrivenPelune  # noqa: E402
-from loop_probe import LoopProbe, describe  # noqa: E402
+import gi
+
+import benchlib
+from benchlib import wait_for
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
 
 LOOP_WATCH_MS = 2
+
+APP_ID = "com.pelune.breathing"
+APP_PATH = "/com/pelune/breathing"
+
+
+class LoopProbe:
+    """How long the program's GTK main loop goes without answering: a thread calls a method of the
+    program's GApplication on the session bus (GIO answers it on the main loop) back to back, a
+    few milliseconds apart, and keeps each call's round trip. A call that arrives while the main
+    loop is busy waits for it, so the longest round trip bounds the longest stall from above."""
+
+    def __init__(self, gap=0.002):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.gap = gap
+        self.samples = []  # (monotonic time sent, round trip in ms)
+        self.running = False
+        self.thread = None
+
+    def ping(self):
+        t0 = time.monotonic()
+        self.bus.call_sync(APP_ID, APP_PATH, "org.gtk.Actions", "List", None,
+                           GLib.VariantType("(as)"), Gio.DBusCallFlags.NONE, 10000, None)
+        return t0, (time.monotonic() - t0) * 1000
+
+    def answers(self):
+        try:
+            self.ping()
+            return True
+        except GLib.Error:
+            return False
+
+    def _run(self):
+        while self.running:
+            try:
+                self.samples.append(self.ping())
+            except GLib.Error:
+                pass
+            time.sleep(self.gap)
+
+    def start(self):
+        self.samples = []
+        self.running = True
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+        return self
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        return self.summary()
+
+    def summary(self, since=None):
+        trips = [ms for t, ms in self.samples if since is None or t >= since]
+        if not trips:
+            return {"calls": 0}
+        trips.sort()
+        return {"calls": len(trips), "median_ms": statistics.median(trips),
+                "p99_ms": trips[min(len(trips) - 1, int(len(trips) * 0.99))],
+                "max_ms": trips[-1]}
+
+
+def describe(summary):
+    if not summary.get("calls"):
+        return "no answers"
+    return (f"longest round trip {summary['max_ms']:.1f} ms (p99 {summary['p99_ms']:.1f} ms, "
+            f"median {summary['median_ms']:.2f} ms, {summary['calls']} calls)")
+
 
 
 class LoopWatch:
@@ -118,13 +186,10 @@ def main():
     ap.add_argument("--seconds", type=float, default=8, help="measured from the click")
     ap.add_argument("--fetch-only", action="store_true", help="no practice, only the fetches")
     args = ap.parse_args()
-    proctree.print_load()
+    benchlib.print_load()
 
-    desk = Desktop("/tmp", "stall").start().start_sound()
-    app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
-    app.extra_args = [f"--loop-watch={LOOP_WATCH_MS}"]
-    try:
-        app.start_onboarded()
+    with benchlib.driven_panel("stall", args.automation_binary,
+                               [f"--loop-watch={LOOP_WATCH_MS}"]) as app:
         app.watch = LoopWatch(app.err_path)
         probe = LoopProbe()
         if not wait_for(probe.answers, 10):
@@ -152,9 +217,6 @@ def main():
               + (f"{max(worst)[0]:.1f} ms wall, most CPU in one turn "
                  f"{max(t[1] for t in worst):.1f} ms (goal 10 ms)" if worst else
                  f"none over {LOOP_WATCH_MS} ms"))
-    finally:
-        app.stop()
-        desk.stop()
 
 
 if __name__ == "__main__":

@@ -15,20 +15,12 @@ Usage (inside dbus-run-session): start.py AUTOMATION_BINARY [--practices N] [--s
 
 import argparse
 import json
-import os
 import statistics
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from desktop import Desktop, wait_for  # noqa: E402
-from real_panel import DrivenPelune  # noqa: E402
-from showing import wait_drawn  # noqa: E402
-import proctree  # noqa: E402
+import benchlib
+from benchlib import TRACKS, wait_drawn, wait_for
 
-TRACKS = {"serene": "/audio/serene.mp3", "ocean": "/audio/ocean.mp3", "forest": "/audio/forest.wav"}
 BEGIN_MS = 1300
 
 # Every frame's timestamp from now on, the click on "Begin" in the page's clock, and every track
@@ -102,15 +94,15 @@ def one_practice(app, web, track, seconds):
         raise SystemExit("no Begin 15 s after the showing")
     time.sleep(0.3)  # the overlay's last entry frames
     s.execute("window.__benchFrames.length = 0")
-    main0 = proctree.thread_cpu_ms(web, web)
-    sampler = proctree.Sampler(web)
+    main0 = benchlib.thread_cpu_ms(web, web)
+    sampler = benchlib.Sampler(web)
     app.click(".begin-btn", "Begin")
     begin = wait_for(lambda: s.execute("return window.__benchBegin"), 5, step=0.05)
     if begin is None:
         raise SystemExit("the click on Begin did not reach the page")
     time.sleep(seconds)
     busiest = sampler.stop()
-    main_ms = proctree.thread_cpu_ms(web, web) - main0
+    main_ms = benchlib.thread_cpu_ms(web, web) - main0
     time.sleep(0.5)
     frames, playing = s.execute("return [window.__benchFrames, window.__benchPlaying]")
     app.click('button[title="Close"]')
@@ -143,14 +135,11 @@ def main():
     ap.add_argument("--settle", type=float, default=10, help="seconds after start, panel hidden")
     ap.add_argument("--json", help="append every practice's figures as JSON lines to this file")
     args = ap.parse_args()
-    proctree.print_load()
-    desk = Desktop("/tmp", "start").start().start_sound()
-    app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
+    benchlib.print_load()
     results = {}
-    try:
-        app.start_onboarded()
+    with benchlib.driven_panel("start", args.automation_binary) as app:
         time.sleep(args.settle)  # start-up and the media backend's warm-up behind the hidden panel
-        web = proctree.web_process(app.program_pid())
+        web = benchlib.web_process(app.program_pid())
         names = args.tracks.split(",")
         # Round-robin, so a burst of load on the machine does not fall on one track alone.
         for n in range(args.practices):
@@ -161,9 +150,6 @@ def main():
                 if args.json:
                     with open(args.json, "a") as out:
                         out.write(json.dumps({"track": name, "practice": n + 1, **f}) + "\n")
-    finally:
-        app.stop()
-        desk.stop()
     print(f"start of a practice, {args.practices} per track, {args.seconds:.0f} s from Begin "
           f"(goals: longest frame <= 50 ms, <= 30 frames missing):")
     for name, rows in results.items():

@@ -11,6 +11,7 @@
 // its count of timer ticks.
 
 import { onPageVisibilityChange, pageHidden } from "../pageVisibility";
+import { type AudioEvent, type AudioPhase, hasStarted, IDLE, nextPhase } from "./audioPhase";
 
 export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
 
@@ -129,50 +130,43 @@ export function createAudioController(deps: AudioDeps): AudioController {
   const random = deps.random ?? Math.random;
   let element: MediaElement | null = null;
   let url: string | null = null;
-  let prepared = false;
-  let started = false;
+  let phase: AudioPhase = IDLE;
   let muted = false;
   let paused = false;
-  /** Close or unmount: nothing may start sounding any more. */
-  let silenced = false;
-  /** A hidden page: the track has gone, and comes back once the page shows again. */
-  let asleep = false;
   let track: string | null = null;
-  /** Close has its own fade, which the hide that follows it must not replace. */
-  let closed = false;
-  let gone = false;
   let ramp: number | null = null;
   let fade: number | null = null;
   let fadeEnd: number | null = null;
   let fadeFinish: (() => void) | null = null;
 
-  /** A track still on its way is not needed once nothing may sound: its bytes stop coming. */
-  let loading = new AbortController();
-  function silence() {
-    silenced = true;
-    loading.abort();
+  /** Takes the move the phase table gives for `event`; false, and nothing changes, on a refusal. */
+  function move(event: AudioEvent): boolean {
+    const next = nextPhase(phase, event);
+    if (next === null) return false;
+    phase = next;
+    return true;
   }
 
-  function sleep() {
-    asleep = true;
-    loading.abort();
-  }
+  /** Not hidden, closed or gone: the track may load and, once started, sound. */
+  const awake = () => phase.kind === "ready" || phase.kind === "playing";
+
+  /** A track still on its way is not needed once it may not sound: its bytes stop coming. */
+  let loading = new AbortController();
 
   let stopVisibility: (() => void) | null = null;
   const onVisibility = () => {
-    if (closed || silenced) return;
     if (!deps.visibility.hidden()) {
-      if (!asleep) return;
       // Shown again without a new player: the same track again, ramped up from silence.
-      asleep = false;
+      if (!move("show")) return;
       // The old track's fade ends now, so that it is let go of before the new one comes.
       fadeFinish?.();
       loading = new AbortController();
       if (track !== null) fetchTrack(track);
       return;
     }
-    if (asleep) return;
-    sleep();
+    // Close has its own fade, which a hide after it must not replace.
+    if (!move("hide")) return;
+    loading.abort();
     fadeOut((from) => ({
       everyMs: 50,
       lengthMs: from > 0 ? HIDDEN_FADE_MS : 0,
@@ -278,8 +272,10 @@ export function createAudioController(deps: AudioDeps): AudioController {
   }
 
   function prepare() {
-    if (prepared || silenced) return;
-    prepared = true;
+    if (move("prepare")) load();
+  }
+
+  function load() {
     stopVisibility = deps.visibility.onChange(onVisibility);
     track = AUDIO_TRACKS[Math.floor(random() * AUDIO_TRACKS.length)];
     fetchTrack(track);
@@ -297,14 +293,15 @@ export function createAudioController(deps: AudioDeps): AudioController {
     // The element comes a little after the blob: the blob's making and the media backend's
     // first reads then fall in different frames.
     clock.setTimeout(() => {
-      if (signal.aborted || silenced || asleep) return;
+      if (signal.aborted || !awake()) return;
       if (deps.visibility.hidden()) {
-        sleep();
+        move("hide");
+        loading.abort();
         return;
       }
       url = deps.createObjectURL(blob);
       attach(url, 0, LOAD_RETRIES);
-      if (started) rampUp();
+      if (phase.kind === "playing") rampUp();
     }, ELEMENT_AFTER_MS);
   }
 
@@ -330,7 +327,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     el.addEventListener("error", () => {
       failed.add(el);
       // Fading out or already let go of: the fade's end lets go of it.
-      if (el !== element || silenced || asleep) return;
+      if (el !== element || !awake()) return;
       // Left silent: nothing plays it again, so its source and the blob go now.
       if (retries <= 0) {
         release();
@@ -345,7 +342,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     // type is still being found: the engine then asks for the range just past the blob's end,
     // which fails the load (media error 4). Once the metadata is in, playing is safe.
     el.addEventListener("loadedmetadata", () => {
-      if (el === element && started && !paused && !silenced && !asleep) play(el);
+      if (el === element && phase.kind === "playing" && !paused) play(el);
     });
   }
 
@@ -353,9 +350,9 @@ export function createAudioController(deps: AudioDeps): AudioController {
     prepare,
 
     start() {
-      if (started || silenced) return;
-      started = true;
-      prepare();
+      const from = phase.kind;
+      if (!move("start")) return;
+      if (from === "idle") load();
       const el = element;
       if (!el) return; // still loading: its arrival ramps, its metadata plays
       rampUp();
@@ -363,7 +360,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     },
 
     toggleMute() {
-      if (!started) return muted;
+      if (!hasStarted(phase)) return muted;
       muted = !muted;
       if (element) element.muted = muted;
       return muted;
@@ -377,7 +374,7 @@ export function createAudioController(deps: AudioDeps): AudioController {
     resume() {
       paused = false;
       // Before the metadata the element is not played yet; its metadata starts it.
-      if (started && element && element.readyState >= HAVE_METADATA && !silenced && !asleep) {
+      if (phase.kind === "playing" && element && element.readyState >= HAVE_METADATA) {
         play(element);
       }
     },
@@ -393,15 +390,14 @@ export function createAudioController(deps: AudioDeps): AudioController {
     },
 
     close(after) {
-      silence();
-      closed = true;
+      move("close");
+      loading.abort();
       fadeOut((from) => steps(from, 0.05, 30), after);
     },
 
     unmount() {
-      if (gone) return;
-      gone = true;
-      silence();
+      if (!move("unmount")) return;
+      loading.abort();
       stopVisibility?.();
       stopVisibility = null;
       fadeOut((from) => steps(from, 0.03, 50));

@@ -5,7 +5,7 @@
 // that; CSS stretches the last stage over the scene. Scaling alone blurs an edge about like a
 // 12 px Gaussian, so the 1/16 stage on the way down is also spread over its neighbours once,
 // which brings an edge's 10-90 % rise to that of a 20 px Gaussian, about 50 px
-// (tools/bench/blur/edge.sh).
+// (tools/probes/blur/edge.sh).
 
 export interface BlurChain {
   /** From 1/2 down to 1/32, then 1/16 and 1/8 back up. */

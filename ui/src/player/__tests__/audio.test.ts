@@ -7,6 +7,7 @@ import {
   ELEMENT_AFTER_MS,
   type MediaElement,
 } from "../audio";
+import { type AudioEvent, type AudioPhase, hasStarted, IDLE, nextPhase } from "../audioPhase";
 
 class FakeElement implements MediaElement {
   loop = false;
@@ -168,9 +169,10 @@ function setup(
       await new Promise((r) => setTimeout(r, 0));
       clock.advance(ELEMENT_AFTER_MS);
     },
-    setHidden(value: boolean) {
+    /** `tell`: the listeners hear of it; without, only the page's state changes. */
+    setHidden(value: boolean, tell = true) {
       hidden = value;
-      listeners.forEach((cb) => cb());
+      if (tell) listeners.forEach((cb) => cb());
     },
   };
 }
@@ -737,5 +739,122 @@ describe("a hidden page", () => {
     expect(t.listeners.size).toBe(1);
     t.audio.unmount();
     expect(t.listeners.size).toBe(0);
+  });
+});
+
+describe("the track's phases", () => {
+  const EVENTS: AudioEvent[] = ["prepare", "start", "hide", "show", "close", "unmount"];
+  // Each kind of phase, started and not, as reached from idle by these moves.
+  const PATHS: AudioEvent[][] = [
+    [],
+    ["prepare"],
+    ["start"],
+    ["prepare", "hide"],
+    ["start", "hide"],
+    ["prepare", "hide", "start"],
+    ["prepare", "close"],
+    ["start", "close"],
+    ["prepare", "unmount"],
+    ["start", "close", "unmount"],
+    ["start", "hide", "unmount"],
+  ];
+
+  function reach(path: AudioEvent[]): AudioPhase {
+    return path.reduce<AudioPhase>((phase, event) => {
+      const next = nextPhase(phase, event);
+      if (next === null) throw new Error(`${event} refused in ${JSON.stringify(phase)}`);
+      return next;
+    }, IDLE);
+  }
+
+  const moves = PATHS.flatMap((path) =>
+    EVENTS.map((event) => ({ path, event, from: reach(path), to: nextPhase(reach(path), event) })),
+  );
+
+  it("reaches every kind of phase, started and not, from the paths", () => {
+    const seen = new Set(
+      PATHS.map((p) => `${reach(p).kind}${hasStarted(reach(p)) ? " started" : ""}`),
+    );
+    expect([...seen].sort()).toEqual(
+      [
+        "idle",
+        "ready",
+        "playing started",
+        "asleep",
+        "asleep started",
+        "closed",
+        "closed started",
+        "gone",
+        "gone started",
+      ].sort(),
+    );
+  });
+
+  it("never sounds again once closed or gone, never forgets a start, never goes back to idle", () => {
+    for (const { from, to } of moves) {
+      if (to === null) continue;
+      expect(to.kind).not.toBe("idle");
+      if (from.kind === "closed" || from.kind === "gone")
+        expect(["closed", "gone"]).toContain(to.kind);
+      if (hasStarted(from)) expect(hasStarted(to)).toBe(true);
+      if (from.kind === "gone") expect(to).toEqual(from);
+    }
+  });
+
+  it("shows a hidden track in the phase it was hidden in", () => {
+    for (const { from, event, to } of moves) {
+      if (event !== "hide" || to === null) continue;
+      expect(nextPhase(to, "show")).toEqual(from);
+    }
+  });
+
+  async function act(t: ReturnType<typeof setup>, event: AudioEvent, tell = true) {
+    if (event === "hide" || event === "show") t.setHidden(event === "hide", tell);
+    else if (tell) t.audio[event]();
+    await t.answer();
+    t.clock.advance(1000);
+  }
+
+  /** All that can be seen of the track from outside, after a few calls that each phase answers. */
+  async function seen(t: ReturnType<typeof setup>) {
+    t.audio.start();
+    t.audio.resume();
+    await act(t, "show");
+    t.clock.advance(2000);
+    return {
+      muted: t.audio.toggleMute(),
+      fetched: t.fetched,
+      aborted: t.signals.map((s) => s.aborted),
+      urls: t.urls,
+      elements: t.elements.map((e) => [e.src, e.volume, e.muted, e.paused, e.plays, e.loads]),
+      timers: t.clock.pendingTimers,
+      listeners: t.listeners.size,
+    };
+  }
+
+  // Beside a twin that never hears the event: a refused event must leave no trace, then or later.
+  it.each(
+    moves
+      .filter((m) => m.to === null)
+      .map((m) => ({ ...m, after: m.path.join(", ") || "nothing" })),
+  )("after $after, a refused $event changes nothing", async ({ path, event }) => {
+    const [t, twin] = [setup(), setup()];
+    for (const step of path) for (const c of [t, twin]) await act(c, step);
+    await act(t, event);
+    await act(twin, event, false);
+    expect(await seen(t)).toEqual(await seen(twin));
+  });
+
+  it("an element failing while the page is hidden is not tried again; shown, the track is back", async () => {
+    const t = await playing();
+    t.clock.advance(80 * 18);
+    t.setHidden(true);
+    t.clock.advance(100);
+    t.el.fail();
+    t.clock.advance(400);
+    expect([t.elements.length, t.el.sourceDropped, t.urls.revoked.length]).toEqual([1, true, 1]);
+    t.setHidden(false);
+    await t.answer();
+    expect(t.elements.map((e) => e.paused)).toEqual([true, false]);
   });
 });

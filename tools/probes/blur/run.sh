@@ -2,7 +2,7 @@
 # Cost of the overlay's blur in a plain WebKitGTK view (460 x 640) on a virtual display: the
 # scene alone, with backdrop-filter, with a CSS filter on the canvas, and with the page's own
 # blur chain, under the NEVER and ON_DEMAND hardware-acceleration policies.
-# Usage: tools/bench/blur/run.sh [SECONDS per run (default 20)] [REPEATS (default 2)]
+# Usage: tools/probes/blur/run.sh [SECONDS per run (default 20)] [REPEATS (default 2)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)

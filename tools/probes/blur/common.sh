@@ -1,5 +1,5 @@
-# Sourced by the blur benches: bundles a probe script with its page into $out and starts a
-# virtual display for the WebKitGTK view (stopped when the bench exits). Needs $root and $out.
+# Sourced by the blur probes: bundles a probe script with its page into $out and starts a
+# virtual display for the WebKitGTK view (stopped when the probe exits). Needs $root and $out.
 bundle_probe() {
   mkdir -p "$out"
   "$root/ui/node_modules/.bin/esbuild" "$1" --bundle --format=iife --log-level=warning \

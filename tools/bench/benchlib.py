@@ -1,8 +1,26 @@
-"""Memory and CPU time of a process and its descendants, read from /proc."""
+"""What the benchmarks share, so that each holds only its own measure: the tests' virtual desktop
+and the automation build driven in it (tests/e2e), memory and CPU time of a process tree read from
+/proc, a practice run in the panel, panel toggles, the tracks, and the goals a figure is printed
+beside. It imports no benchmark, and a benchmark imports nothing else of tools/ (the import check:
+tools/check_imports.py)."""
 
+import contextlib
 import os
+import sys
 import threading
 import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from desktop import Desktop, wait_for  # noqa: E402,F401
+from real_panel import DrivenPelune, start_and_close_practice  # noqa: E402,F401
+from showing import wait_drawn  # noqa: E402,F401
+
+GOAL_IDLE_PERCENT = 0.15
+GOAL_ABOVE_FRESH_MB = 30
+
+TRACKS = {"serene": "/audio/serene.mp3", "ocean": "/audio/ocean.mp3", "forest": "/audio/forest.wav"}
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -182,3 +200,83 @@ class Sampler:
                 j += 1
             worst = max(worst, c - self.samples[j][1])
         return worst
+
+
+@contextlib.contextmanager
+def driven_panel(name, binary, extra_args=(), env=None):
+    """The automation build on a virtual desktop of its own with sound, onboarded, its panel driven
+    through WebKitWebDriver; both are stopped when the block ends."""
+    desk = Desktop("/tmp", name).start().start_sound()
+    desk.env.update(env or {})
+    app = DrivenPelune(desk, os.path.abspath(binary))
+    app.extra_args = list(extra_args)
+    try:
+        app.start_onboarded()
+        yield app
+    finally:
+        app.stop()
+        desk.stop()
+
+
+def run_practice(app, timeout=150):
+    """Shows the panel, clicks Begin, waits for the record of the completed practice and for the
+    screen after it, then hides the panel."""
+    app.open_by_shortcut()
+    time.sleep(2)  # the overlay's staggered entry ends with "Begin"
+    t0 = time.monotonic()
+    app.click(".begin-btn", "Begin")
+    done = wait_for(lambda: [r for r in app.sessions() if r.get("completed")], timeout, step=1)
+    if not done:
+        raise SystemExit(f"no completed practice after {timeout} s")
+    print(f"  practice {done[0].get('technique_name', '?')} completed "
+          f"{time.monotonic() - t0:.0f} s after Begin")
+    time.sleep(6)  # the closing sequence and the screen after it
+    app.desk.key("ctrl+alt+shift+n")
+    wait_for(lambda: not app.panel_visible(), 5)
+
+
+def web_process_uss(pid):
+    """The web process's USS in MB (0 before it runs)."""
+    for p in tree(pid):
+        if comm(p).startswith("WebKitWebProces"):
+            r = rollup(p)
+            return (r.get("Private_Clean", 0) + r.get("Private_Dirty", 0)) / 1024
+    return 0.0
+
+
+def snapshot(pid):
+    m = memory(pid)
+    # The tree's first row is the program itself: the native side.
+    return {"uss": m["uss"], "pss": m["pss"], "web_uss": web_process_uss(pid),
+            "own_uss": m["rows"][0][1]}
+
+
+def growth(label, start, end, count=None):
+    def pct(key):
+        return 100 * (end[key] - start[key]) / start[key] if start[key] else 0
+    print(f"  {label}: tree USS {start['uss']:.1f} -> {end['uss']:.1f} MB ({pct('uss'):+.1f} %), "
+          f"PSS {start['pss']:.1f} -> {end['pss']:.1f} MB ({pct('pss'):+.1f} %), "
+          f"web process USS {start['web_uss']:.1f} -> {end['web_uss']:.1f} MB "
+          f"({pct('web_uss'):+.1f} %)")
+    each = (f", {1024 * (end['own_uss'] - start['own_uss']) / count:+.1f} KB each"
+            if count else "")
+    print(f"  {label}, the program alone: USS {start['own_uss']:.1f} -> {end['own_uss']:.1f} MB "
+          f"({pct('own_uss'):+.1f} %{each})")
+
+
+def toggles(app, pid, count, gap=0.3):
+    """`count` toggles (half of them showings); the re-show guard wants 250 ms between them."""
+    for _ in range(20):
+        app.desk.key("ctrl+alt+shift+n")
+        time.sleep(gap)
+    wait_for(lambda: not app.panel_visible(), 3)
+    time.sleep(2)
+    start = snapshot(pid)
+    for _ in range(count):
+        app.desk.key("ctrl+alt+shift+n")
+        time.sleep(gap)
+    if app.panel_visible():
+        app.desk.key("ctrl+alt+shift+n")
+    time.sleep(3)
+    end = snapshot(pid)
+    growth(f"memory over {count} panel toggles", start, end, count)

@@ -3,7 +3,7 @@
 # filter and by the page's own blur chain, in headless Chromium and in a plain WebKitGTK view
 # (software rendering, as the panel draws). A 20 px Gaussian rises over about 51 px.
 # The chain is not shift-invariant: give several edge positions to see its spread.
-# Usage: tools/bench/blur/edge.sh [EDGE_X ...]   (default 230)
+# Usage: tools/probes/blur/edge.sh [EDGE_X ...]   (default 230)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)

@@ -6,7 +6,7 @@ one that would have replaced the page, the script tells whether frames came back
 within 5 s (a false verdict) or never did (a true one, the showing stuck; a fresh program goes on
 with the rest). Prints the time each showing took to a fully visible "Begin", how many came later
 than 3 s, and the verdicts per 1,000 showings.
-Usage: dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/showings.py [--count 500] [--stress N]
+Usage: dbus-run-session --config-file=tests/support/session_bus.conf -- /usr/bin/python3 tools/probes/showings.py [--count 500] [--stress N]
        [--busy N] [--per-program 8] [--trace] [--binary build/src/pelune_automation]
        (on two cores: taskset -c 0,1 dbus-run-session ... -- ...)"""
 
@@ -19,7 +19,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from desktop import Desktop  # noqa: E402
 from real_panel import DrivenPelune  # noqa: E402
 import showing  # noqa: E402
@@ -70,9 +70,9 @@ def main():
     parser.add_argument("--trace", action="store_true", help="the page's notes of each showing")
     parser.add_argument("--per-program", type=int, default=0,
                         help="showings per program before a fresh one (0: all in one)")
-    parser.add_argument("--binary", default=os.path.join(HERE, "..", "build", "src",
+    parser.add_argument("--binary", default=os.path.join(HERE, "..", "..", "build", "src",
                                                          "pelune_automation"))
-    parser.add_argument("--artifacts", default=os.path.join(HERE, "..", "build", "artifacts",
+    parser.add_argument("--artifacts", default=os.path.join(HERE, "..", "..", "build", "artifacts",
                                                             "showings"))
     args = parser.parse_args()
     desk = Desktop(args.artifacts, "showings").start()

@@ -12,12 +12,8 @@ import os
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from desktop import Desktop  # noqa: E402
-from real_panel import DrivenPelune  # noqa: E402
-import proctree  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+import benchlib  # noqa: E402
 
 # Each load ends with window.__blob; it answers its wall time in ms.
 LOADS = {
@@ -83,22 +79,22 @@ window.__probe = null; window.__blob = null;
 
 
 def step(s, web, script, *args):
-    main0, all0 = proctree.thread_cpu_ms(web, web), proctree.process_cpu_ms(web)
-    sampler = proctree.Sampler(web)
+    main0, all0 = benchlib.thread_cpu_ms(web, web), benchlib.process_cpu_ms(web)
+    sampler = benchlib.Sampler(web)
     try:
         wall = s.execute_async(script, *args)
     except Exception as e:  # a loaded machine may take longer than the script timeout
         wall = f"failed: {str(e)[:60]}"
     time.sleep(0.5)  # what the step left queued
     burst = sampler.stop()
-    return (wall, proctree.thread_cpu_ms(web, web) - main0,
-            proctree.process_cpu_ms(web) - all0, burst)
+    return (wall, benchlib.thread_cpu_ms(web, web) - main0,
+            benchlib.process_cpu_ms(web) - all0, burst)
 
 
 def show(label, wall, main, total, burst):
     wall = f"{wall:.0f} ms" if isinstance(wall, (int, float)) else wall
     return (f"{label} {wall} wall, main thread {main:.0f} ms CPU (most in "
-            f"{proctree.WINDOW_MS} ms: {burst:.0f}; process {total:.0f} ms)")
+            f"{benchlib.WINDOW_MS} ms: {burst:.0f}; process {total:.0f} ms)")
 
 
 def main():
@@ -110,17 +106,14 @@ def main():
     ap.add_argument("--preload", default="metadata", help="of the audio element, or a,b "
                     "(none never reads the metadata)")
     args = ap.parse_args()
-    proctree.print_load()
-    desk = Desktop("/tmp", "trackload").start().start_sound()
-    app = DrivenPelune(desk, os.path.abspath(args.automation_binary))
-    try:
-        app.start_onboarded()
+    benchlib.print_load()
+    with benchlib.driven_panel("trackload", args.automation_binary) as app:
         time.sleep(8)  # start-up and the page's own warm-up
         s = app.session
-        web = proctree.web_process(app.program_pid())
-        idle0 = proctree.thread_cpu_ms(web, web)
+        web = benchlib.web_process(app.program_pid())
+        idle0 = benchlib.thread_cpu_ms(web, web)
         time.sleep(2)
-        idle = (proctree.thread_cpu_ms(web, web) - idle0) / 2
+        idle = (benchlib.thread_cpu_ms(web, web) - idle0) / 2
         print(f"hidden page, idle: main thread {idle:.0f} ms CPU a second")
         for n in range(args.rounds):
             for track in args.tracks.split(","):
@@ -134,9 +127,6 @@ def main():
                           f"{show('blob', *load)}; {show('metadata', *metadata)}; "
                           f"{show('playing', *play)}", flush=True)
                     time.sleep(1)
-    finally:
-        app.stop()
-        desk.stop()
 
 
 if __name__ == "__main__":
