@@ -5,13 +5,15 @@
 // which may be hours later: a paused element holds the whole track, and a rewound one reads it
 // all again (26.7 MB for the WAV). Letting go also rewinds it.
 //
-// The web view's media backend cannot open the app's own URL scheme, so the track is fetched
-// from the page's origin and played from a blob URL, once the element has read its metadata.
+// The web view's media backend plays only blob, data, file and http(s) URLs (and GStreamer has no
+// source for the app's own scheme), so the track is fetched from the page's origin, made a blob
+// piece by piece as it comes, and played from a blob URL once the element has read its metadata.
 // Timers of a hidden page fire about once a second, so every fade follows the elapsed time, not
 // its count of timer ticks.
 
 import { onPageVisibilityChange, pageHidden } from "../pageVisibility";
 import { type AudioEvent, type AudioPhase, hasStarted, IDLE, nextPhase } from "./audioPhase";
+import { blobInPieces } from "./trackPieces";
 
 export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
 
@@ -114,7 +116,8 @@ export function browserAudioDeps(clock: AudioClock): AudioDeps {
     fetchTrack: async (path, signal) => {
       const response = await fetch(path, { signal });
       if (!response.ok) throw new Error(`${path}: ${response.status}`);
-      return response.blob();
+      if (!response.body) return response.blob();
+      return blobInPieces(response.body, response.headers.get("Content-Type") ?? "");
     },
     createObjectURL: (blob) => URL.createObjectURL(blob),
     revokeObjectURL: (url) => URL.revokeObjectURL(url),
