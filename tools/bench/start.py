@@ -21,7 +21,6 @@ import time
 import benchlib
 from benchlib import TRACKS, wait_drawn, wait_for
 
-BEGIN_MS = 1300
 
 # Every frame's timestamp from now on, the click on "Begin" in the page's clock, and every track
 # the page asks for turned into window.__benchTrack (by a fetch of the page or a worker's).

@@ -4,7 +4,6 @@ export const CANVAS_WIDTH = 460;
 export const CANVAS_HEIGHT = 640;
 export const INTRO_SECONDS = 3;
 export const NEUTRAL_BG: Hsl = [260, 15, 11];
-export const AUDIO_TRACKS = ["/audio/serene.mp3", "/audio/ocean.mp3", "/audio/forest.wav"];
 /** The Begin transition: the overlay fades, then the intro starts. */
 export const BEGIN_MS = 1300;
 /**
