@@ -8,7 +8,6 @@
 #include "backends/gtk/following_tray.h"
 #include "backends/gtk/gtk_panel_window.h"
 #include "backends/gtk/png_image.h"
-#include "backends/gtk/web_process_env.h"
 #include "backends/gtk/web_view.h"
 #include "backends/x11/x11_global_shortcuts.h"
 #include "platform/desktop_session.h"
@@ -68,12 +67,6 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(Config con
   // WebKit would otherwise try a GL context of its own on the first view, fail it (GL is off
   // here) and warn about it on every start. Only this process reads the setting.
   if (software) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
-  // For the web processes, which inherit it: glibc raises its mmap threshold after the first
-  // large free, so the practice's megabyte-sized frame buffers then land in the main heap and
-  // leave it fragmented and untrimmed (measured: 6 MB of the web process after 20 practices).
-  // A fixed threshold keeps them mapped apart and unmapped on free. This process has read its
-  // tunables already and keeps its own.
-  g_setenv("GLIBC_TUNABLES", WEB_PROCESS_TUNABLES, FALSE);
   const bool display_open = gtk_init_check(nullptr, nullptr);
   if (gl_unset) g_unsetenv("GDK_GL");
   if (!display_open) {
