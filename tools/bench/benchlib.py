@@ -15,7 +15,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from desktop import Desktop, wait_for  # noqa: E402,F401
 from real_panel import DrivenPelune, start_and_close_practice  # noqa: E402,F401
-from showing import wait_drawn  # noqa: E402,F401
+from showing import comm, wait_drawn  # noqa: E402,F401
 
 GOAL_IDLE_PERCENT = 0.15
 GOAL_ABOVE_FRESH_MB = 30
@@ -70,14 +70,6 @@ def cpu_ticks(pid):
     except (FileNotFoundError, ProcessLookupError):
         return 0
     return int(rest[11]) + int(rest[12])  # utime + stime
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
-    except FileNotFoundError:
-        return "?"
 
 
 def memory(pid):
