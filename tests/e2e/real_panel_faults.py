@@ -214,6 +214,57 @@ def scenario_frozen_page(desk, app):
                 pass  # ended by the program, as it should be
 
 
+def unbacked_mb(pid):
+    """A process's private memory that no file backs: its heaps, the script engine's among them."""
+    total, path = 0, ""
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split(None, 5)
+            if "-" in head[0] and not head[0].endswith(":"):
+                path = head[5].strip() if len(head) > 5 else ""
+            elif head[0] == "Private_Dirty:" and not path.startswith("/"):
+                total += int(head[1])
+    return total / 1024
+
+
+# Script objects that live through the engine's collections while the panel shows (so they are
+# old, as a practice's leftovers are), dropped just before it hides.
+GARBAGE = ("window.__garbage = Array.from({length: 500000}, (_, i) => ({i, text: 'x' + i}));"
+           "return window.__garbage.length")
+KEPT_S = 5
+# Well inside the 30 s between the hidden page's polls, whose allocations may bring a collection
+# about by themselves; the program's own comes within a second.
+COLLECTED_WITHIN_S = 10
+
+
+def scenario_hidden_collects(desk, app):
+    """What the page let go of before the panel hid is given back while the panel stays hidden.
+    The engine collects old objects as the page allocates and draws, which a hidden page hardly
+    does: without a word from the program they stay for hours."""
+    app.start_onboarded()
+    web = showing.web_processes(app)[0]
+    app.open_by_shortcut()
+    expect(showing.wait_drawn(app, ".begin-btn", "Begin", 12), "no Begin after the showing")
+    before = unbacked_mb(web)
+    app.session.execute(GARBAGE)
+    grown = unbacked_mb(web) - before
+    expect(grown >= 25, f"the page's objects took only {grown:.1f} MB")
+    time.sleep(KEPT_S)
+    app.session.execute("window.__garbage = null")
+    app.desk.key("ctrl+alt+shift+n")
+    expect(wait_for(lambda: not app.panel_visible(), 5), "the shortcut did not hide the panel")
+    hidden = time.monotonic()
+    left = []
+
+    def given_back():
+        left.append(unbacked_mb(web) - before)
+        return left[-1] <= grown / 4
+    expect(wait_for(given_back, COLLECTED_WITHIN_S, step=0.5),
+           f"{left[-1]:.1f} of {grown:.1f} MB still held {COLLECTED_WITHIN_S} s after the hide")
+    print(f"{grown:.1f} MB of dropped objects given back {time.monotonic() - hidden:.1f} s after "
+          f"the hide ({left[-1]:+.1f} MB left)")
+
+
 class SilentServer:
     """Accepts every connection on 127.0.0.1, reads what arrives and never answers. Notes for each
     connection when it came, its first bytes and when the client gave up on it."""

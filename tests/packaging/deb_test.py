@@ -24,9 +24,10 @@ ICONS = {size: f"usr/share/icons/hicolor/{size}x{size}/apps/com.pelune.breathing
          for size in (32, 128, 256)}
 PROGRAMS = ["usr/bin/pelune", "usr/bin/pelune-invoke"]
 MODULE = "usr/lib/pelune/pelune-webview.so"
+WEB_PROCESS_MODULE = "usr/lib/pelune/web-process/pelune-web-process.so"
 COPYRIGHT = "usr/share/doc/pelune/copyright"
 DOCS = [COPYRIGHT, "usr/share/doc/pelune/changelog.gz"]
-EXPECTED = [*PROGRAMS, MODULE, DESKTOP_FILE, *ICONS.values(), *DOCS]
+EXPECTED = [*PROGRAMS, MODULE, WEB_PROCESS_MODULE, DESKTOP_FILE, *ICONS.values(), *DOCS]
 COPYRIGHT_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 # The libraries the program links, by their Debian 12 package names.
 NEEDED = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libx11-6", "libxss1",
@@ -73,6 +74,28 @@ def owner_of(path):
         if found.returncode == 0:
             return found.stdout.split(":")[0].strip()
     return None
+
+
+def descendants(pid):
+    found, todo = [], [pid]
+    while todo:
+        parent = todo.pop()
+        try:
+            with open(f"/proc/{parent}/task/{parent}/children") as f:
+                kids = [int(c) for c in f.read().split()]
+        except OSError:
+            kids = []
+        found += kids
+        todo += kids
+    return found
+
+
+def maps(pid):
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            return f.read()
+    except OSError:
+        return ""
 
 
 def needed_packages(binary):
@@ -170,7 +193,7 @@ def main(cmake, cpack, build, artifacts):
             first = f.readline().rstrip("\n")
         expect(first == COPYRIGHT_FORMAT, f"{COPYRIGHT} is not machine-readable: {first!r}")
         # Every library that a program or the module links, whatever the list above says.
-        for rel in [*PROGRAMS, MODULE]:
+        for rel in [*PROGRAMS, MODULE, WEB_PROCESS_MODULE]:
             missing = needed_packages(os.path.join(root, rel)) - set(depends)
             expect(not missing, f"Depends lacks {sorted(missing)}, which {rel} links: "
                                 f"{fields['Depends']}")
@@ -198,6 +221,9 @@ def main(cmake, cpack, build, artifacts):
                 expect(wait_for(app.tray, 20), "the packaged program's tray icon did not appear")
                 expect(wait_for(app.panel_visible, 20), "the packaged program's panel did not show")
                 desk.screenshot("started")
+                extension = os.path.join(root, WEB_PROCESS_MODULE)
+                expect(wait_for(lambda: any(extension in maps(pid) for pid in descendants(app.proc.pid)),
+                                10), f"no web process of the packaged program loaded {extension}")
                 # The installed pelune-invoke, found on PATH as a script finds it, reaches it.
                 hidden = subprocess.run(["pelune-invoke", "hide_panel"], env=desk.env,
                                         capture_output=True, text=True, timeout=30)

@@ -1,14 +1,17 @@
 #include "backends/gtk/panel_web_view.h"
 
+#include <dlfcn.h>
 #include <glib-unix.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
 #include "backends/gtk/asset_scheme.h"
+#include "backends/gtk/web_process.h"
 #include "platform/app_origin.h"
 
 namespace pelune {
@@ -17,9 +20,9 @@ namespace {
 
 constexpr char HANDLER_NAME[] = "pelune";
 
-// What practices leave in the web process waits for the engine's next full collection, which a
-// hidden page may not reach for hours. Past these shares of the limit the engine's own pressure
-// handling sheds its caches, collects and gives freed memory back. Each check reads the process's
+// The script heap is collected when the panel hides (web_process_extension.cpp); the engine's
+// caches, and the network process, are left to its own pressure handling, which past these
+// shares of the limit sheds them and gives freed memory back. Each check reads the process's
 // whole memory map, so it runs every two minutes: every 30 s it cost more than the poll itself.
 constexpr guint PRESSURE_LIMIT_MB = 64;
 constexpr double PRESSURE_CONSERVATIVE = 0.4;
@@ -33,6 +36,13 @@ WebKitMemoryPressureSettings* memory_pressure() {
   webkit_memory_pressure_settings_set_strict_threshold(settings, PRESSURE_STRICT);
   webkit_memory_pressure_settings_set_poll_interval(settings, PRESSURE_POLL_S);
   return settings;
+}
+
+// The web process's extension lives beside this module, wherever it was loaded from.
+std::string web_process_folder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&web_process_folder), &info) || !info.dli_fname) return "";
+  return (std::filesystem::path(info.dli_fname).parent_path() / WEB_PROCESS_FOLDER).string();
 }
 
 std::string json_of(JSCValue* value) {
@@ -68,6 +78,8 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
   webkit_memory_pressure_settings_free(pressure);
   // One page, never navigated: the caches of a browser would only cost memory.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (const std::string folder = web_process_folder(); !folder.empty())
+    webkit_web_context_set_web_extensions_directory(context_, folder.c_str());
   register_asset_scheme(context_, *handlers_.assets,
                         [this](std::string_view name) { return read_command(name); });
   if (handlers_.automation) {
@@ -309,7 +321,10 @@ void PanelWebView::on_mapped(GtkWidget*, gpointer self) {
 }
 
 void PanelWebView::on_unmapped(GtkWidget*, gpointer self) {
-  static_cast<PanelWebView*>(self)->stop_frame_check();
+  auto* view = static_cast<PanelWebView*>(self);
+  view->stop_frame_check();
+  webkit_web_view_send_message_to_page(
+      view->view_, webkit_user_message_new(COLLECT_MESSAGE, nullptr), nullptr, nullptr, nullptr);
 }
 
 void PanelWebView::on_frame_check_done(GObject* source, GAsyncResult* result, gpointer data) {
