@@ -52,6 +52,10 @@ class Pelune:
         self.start()
         expect(wait_for(self.tray, 15), "the tray icon was not embedded")
 
+    def pids(self):
+        """The program's own process, the root of its process tree (showing.process_tree)."""
+        return [self.proc.pid] if self.proc else []
+
     def second_launch(self):
         return subprocess.run([self.binary], env=self.desk.env, capture_output=True, text=True,
                               timeout=20)

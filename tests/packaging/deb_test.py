@@ -18,6 +18,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from desktop import Desktop, wait_for  # noqa: E402
 from e2e import Pelune, expect  # noqa: E402
+import showing  # noqa: E402
 
 DESKTOP_FILE = "usr/share/applications/com.pelune.breathing.desktop"
 ICONS = {size: f"usr/share/icons/hicolor/{size}x{size}/apps/com.pelune.breathing.png"
@@ -74,20 +75,6 @@ def owner_of(path):
         if found.returncode == 0:
             return found.stdout.split(":")[0].strip()
     return None
-
-
-def descendants(pid):
-    found, todo = [], [pid]
-    while todo:
-        parent = todo.pop()
-        try:
-            with open(f"/proc/{parent}/task/{parent}/children") as f:
-                kids = [int(c) for c in f.read().split()]
-        except OSError:
-            kids = []
-        found += kids
-        todo += kids
-    return found
 
 
 def maps(pid):
@@ -222,8 +209,9 @@ def main(cmake, cpack, build, artifacts):
                 expect(wait_for(app.panel_visible, 20), "the packaged program's panel did not show")
                 desk.screenshot("started")
                 extension = os.path.join(root, WEB_PROCESS_MODULE)
-                expect(wait_for(lambda: any(extension in maps(pid) for pid in descendants(app.proc.pid)),
-                                10), f"no web process of the packaged program loaded {extension}")
+                expect(wait_for(lambda: any(extension in maps(pid)
+                                            for pid in showing.web_processes(app)), 10),
+                       f"no web process of the packaged program loaded {extension}")
                 # The installed pelune-invoke, found on PATH as a script finds it, reaches it.
                 hidden = subprocess.run(["pelune-invoke", "hide_panel"], env=desk.env,
                                         capture_output=True, text=True, timeout=30)
