@@ -237,23 +237,32 @@ KEPT_S = 5
 COLLECTED_WITHIN_S = 10
 
 
-def scenario_hidden_collects(desk, app):
-    """What the page let go of before the panel hid is given back while the panel stays hidden.
-    The engine collects old objects as the page allocates and draws, which a hidden page hardly
-    does: without a word from the program they stay for hours."""
+def grown_by(app, script):
+    """The web process, its memory before, and what the script run in the shown page added."""
     app.start_onboarded()
     web = showing.web_processes(app)[0]
     app.open_by_shortcut()
     expect(showing.wait_drawn(app, ".begin-btn", "Begin", 12), "no Begin after the showing")
     before = unbacked_mb(web)
-    app.session.execute(GARBAGE)
-    grown = unbacked_mb(web) - before
+    app.session.execute(script)
+    return web, before, unbacked_mb(web) - before
+
+
+def hide(app):
+    app.desk.key("ctrl+alt+shift+n")
+    expect(wait_for(lambda: not app.panel_visible(), 5), "the shortcut did not hide the panel")
+    return time.monotonic()
+
+
+def scenario_hidden_collects(desk, app):
+    """What the page let go of before the panel hid is given back while the panel stays hidden.
+    The engine collects old objects as the page allocates and draws, which a hidden page hardly
+    does: without a word from the program they stay for hours."""
+    web, before, grown = grown_by(app, GARBAGE)
     expect(grown >= 25, f"the page's objects took only {grown:.1f} MB")
     time.sleep(KEPT_S)
     app.session.execute("window.__garbage = null")
-    app.desk.key("ctrl+alt+shift+n")
-    expect(wait_for(lambda: not app.panel_visible(), 5), "the shortcut did not hide the panel")
-    hidden = time.monotonic()
+    hidden = hide(app)
     left = []
 
     def given_back():
@@ -263,6 +272,45 @@ def scenario_hidden_collects(desk, app):
            f"{left[-1]:.1f} of {grown:.1f} MB still held {COLLECTED_WITHIN_S} s after the hide")
     print(f"{grown:.1f} MB of dropped objects given back {time.monotonic() - hidden:.1f} s after "
           f"the hide ({left[-1]:+.1f} MB left)")
+
+
+# Thousands of distinct functions, each run once and kept: their compiled code stays as long as
+# the engine keeps it, which a collection does not change while the functions live.
+CODE = """
+window.__code = [];
+for (let i = 0; i < 20000; i++) {
+  const f = new Function('a', `let s = ${i}; const o = {k: ${i}, t: 'f${i}'};
+    for (let k = 0; k < a; k++) { s = (s * 31 + k + o.k) % 1000003; if (s % 7 === ${i % 7}) s += k;
+      else if (s % 5 === 1) s -= o.t.length; else s ^= ${i}; }
+    return [s, o, a + ${i}].length + s;`);
+  f(3);
+  window.__code.push(f);
+}
+return window.__code.length"""
+RELEASE_AFTER_S = 30  # the program's wait after a hide before the engine's memory check
+SETTLED_S = 3  # the hide's own collection is done by then
+RELEASED_WITHIN_S = RELEASE_AFTER_S + 10
+
+
+def scenario_hidden_releases_code(desk, app):
+    """A panel left hidden gives back what the engine's memory check sheds, well before the check's
+    own two-minute poll: here compiled code past the engine's limit, which no collection frees
+    while its functions live."""
+    web, before, grown = grown_by(app, CODE)
+    expect(grown >= 40, f"the page's code took only {grown:.1f} MB")
+    hidden = hide(app)
+    time.sleep(SETTLED_S)
+    collected = unbacked_mb(web) - before
+    left = []
+
+    def released():
+        left.append(unbacked_mb(web) - before)
+        return left[-1] <= collected - grown / 3
+    expect(wait_for(released, RELEASED_WITHIN_S - SETTLED_S, step=0.5),
+           f"{left[-1]:+.1f} MB held {RELEASED_WITHIN_S} s after the hide, {collected:+.1f} MB "
+           f"after its collection, {grown:.1f} MB taken by the code")
+    print(f"{grown:.1f} MB of code; {collected:+.1f} MB after the hide's collection, "
+          f"{left[-1]:+.1f} MB {time.monotonic() - hidden:.1f} s after the hide")
 
 
 class SilentServer:

@@ -11,7 +11,7 @@ the Begin sequence (0 to 1.3 s) or at the track's start (after 1.3 s). Beside th
 loaded machine moves far less: the web process's main thread (the page's only script thread),
 its CPU time over those seconds and its most in any 100 ms.
 Usage (inside dbus-run-session): start.py AUTOMATION_BINARY [--practices N] [--seconds S]
-       [--tracks serene,ocean,forest] [--json FILE]"""
+       [--tracks serene,ocean,forest] [--hidden S] [--json FILE]"""
 
 import argparse
 import json
@@ -83,7 +83,7 @@ def practice_figures(frames, begin, seconds):
             "long_frames": [(round(g), round(a / 1000, 2)) for g, a in sorted(gaps)[-3:][::-1]]}
 
 
-def one_practice(app, web, track, seconds):
+def one_practice(app, web, track, seconds, hidden):
     s = app.session
     s.execute(INSTRUMENT, track)
     app.desk.key("ctrl+alt+shift+n")
@@ -108,7 +108,7 @@ def one_practice(app, web, track, seconds):
     if not wait_for(lambda: not app.panel_visible(), 5):
         app.desk.key("ctrl+alt+shift+n")
         wait_for(lambda: not app.panel_visible(), 5)
-    time.sleep(1.5)  # the track's fade and the hidden page's settling
+    time.sleep(hidden)  # the track's fade and the hidden page's settling, or a long absence
     figures = practice_figures(frames, begin, seconds)
     figures.update(main_thread_ms=main_ms, busiest_100ms=busiest)
     figures["playing_at_s"] = None if playing is None else (playing - begin) / 1000
@@ -132,6 +132,9 @@ def main():
     ap.add_argument("--seconds", type=float, default=10, help="measured from the click on Begin")
     ap.add_argument("--tracks", default="serene,ocean,forest")
     ap.add_argument("--settle", type=float, default=10, help="seconds after start, panel hidden")
+    ap.add_argument("--hidden", type=float, default=1.5,
+                    help="seconds hidden after each practice (past 30 s the page's memory is "
+                    "released, and the next practice starts as after a long absence)")
     ap.add_argument("--json", help="append every practice's figures as JSON lines to this file")
     args = ap.parse_args()
     benchlib.print_load()
@@ -143,7 +146,7 @@ def main():
         # Round-robin, so a burst of load on the machine does not fall on one track alone.
         for n in range(args.practices):
             for name in names:
-                f = one_practice(app, web, TRACKS[name], args.seconds)
+                f = one_practice(app, web, TRACKS[name], args.seconds, args.hidden)
                 results.setdefault(name, []).append(f)
                 print(f"  {name} practice {n + 1}: {describe(f)}", flush=True)
                 if args.json:

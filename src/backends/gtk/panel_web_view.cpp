@@ -28,6 +28,15 @@ constexpr guint PRESSURE_LIMIT_MB = 64;
 constexpr double PRESSURE_CONSERVATIVE = 0.4;
 constexpr double PRESSURE_STRICT = 0.6;
 constexpr double PRESSURE_POLL_S = 120;
+// A panel hidden this long is not being toggled: the web process makes the check at once rather
+// than at its next poll, so past the strict share the page's compiled code goes within a minute
+// of the hide. A panel shown again sooner keeps it for its next practice.
+constexpr guint RELEASE_AFTER_S = 30;
+
+void send_to_page(WebKitWebView* view, const char* name) {
+  webkit_web_view_send_message_to_page(view, webkit_user_message_new(name, nullptr), nullptr,
+                                       nullptr, nullptr);
+}
 
 WebKitMemoryPressureSettings* memory_pressure() {
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
@@ -127,6 +136,7 @@ PanelWebView::PanelWebView(Handlers handlers) : handlers_(std::move(handlers)) {
 
 PanelWebView::~PanelWebView() {
   stop_frame_check();
+  if (release_timer_) g_source_remove(release_timer_);
   if (freeze_signal_) g_source_remove(freeze_signal_);
   g_signal_handlers_disconnect_by_data(context_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
@@ -315,6 +325,7 @@ void PanelWebView::act(FrameWatch::Decision decision, const FrameWatch::Evidence
 
 void PanelWebView::on_mapped(GtkWidget*, gpointer self) {
   auto* view = static_cast<PanelWebView*>(self);
+  if (view->release_timer_) g_source_remove(std::exchange(view->release_timer_, 0));
   view->stop_frame_check();
   view->frame_watch_.shown();
   view->start_frame_check();
@@ -323,8 +334,16 @@ void PanelWebView::on_mapped(GtkWidget*, gpointer self) {
 void PanelWebView::on_unmapped(GtkWidget*, gpointer self) {
   auto* view = static_cast<PanelWebView*>(self);
   view->stop_frame_check();
-  webkit_web_view_send_message_to_page(
-      view->view_, webkit_user_message_new(COLLECT_MESSAGE, nullptr), nullptr, nullptr, nullptr);
+  send_to_page(view->view_, COLLECT_MESSAGE);
+  if (!view->release_timer_)
+    view->release_timer_ = g_timeout_add_seconds(RELEASE_AFTER_S, on_hidden_a_while, view);
+}
+
+gboolean PanelWebView::on_hidden_a_while(gpointer self) {
+  auto* view = static_cast<PanelWebView*>(self);
+  view->release_timer_ = 0;
+  send_to_page(view->view_, RELEASE_MESSAGE);
+  return G_SOURCE_REMOVE;
 }
 
 void PanelWebView::on_frame_check_done(GObject* source, GAsyncResult* result, gpointer data) {

@@ -45,6 +45,7 @@ class PanelWebView final : public WebView {
   static gboolean on_next_frame_check(gpointer self);
   static gboolean on_loop_tick(gpointer self);
   static gboolean on_freeze_signal(gpointer self);
+  static gboolean on_hidden_a_while(gpointer self);
   void act(FrameWatch::Decision decision, const FrameWatch::Evidence& evidence);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
@@ -62,6 +63,7 @@ class PanelWebView final : public WebView {
   int loop_ticks_ = 0;
   bool loaded_before_ = false;  // a page has started loading in this view
   FrameWatch frame_watch_;
+  guint release_timer_ = 0;  // from the hide to the release of the page's compiled code
   guint freeze_signal_ = 0;  // test builds: SIGUSR2 takes the frames from the watch's world
 };
 

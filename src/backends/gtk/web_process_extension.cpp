@@ -1,7 +1,8 @@
 // Loaded by WebKit into the panel's web process. The engine starts a full collection when the
 // page allocates or draws enough, and a hidden page does neither: what a practice left in the
 // script heap (30-40 MB of old objects) could stay there for hours. The view asks for a
-// collection when the panel hides, so the memory goes back while nothing is on screen.
+// collection when the panel hides, so the memory goes back while nothing is on screen, and once
+// it has stayed hidden, for the engine's memory check.
 #include <JavaScriptCore/JavaScript.h>
 #include <dlfcn.h>
 #include <webkit2/webkit-web-extension.h>
@@ -25,9 +26,51 @@ Collect full_collection() {
   return collect;
 }
 
+// The engine's own memory check, made now rather than at its next poll: past the conservative
+// share of the limit it sheds caches, past the strict one also the compiled code, and then gives
+// freed memory back to the system. WebKit has no C call for it; these are the library's exported
+// C++ entry points. A changed signature changes the name, and then the memory waits for the poll.
+struct PressureHandler {
+  enum Policy : unsigned char { UNRESTRICTED, CONSERVATIVE, STRICT };
+  using Singleton = void* (*)();
+  using CurrentPolicy = Policy (*)(void* handler);
+  using Release = void (*)(void* handler, bool critical, bool synchronous);
+  Singleton singleton = nullptr;
+  CurrentPolicy policy = nullptr;
+  Release release = nullptr;
+};
+
+const PressureHandler& pressure_handler() {
+  static const PressureHandler found = [] {
+    PressureHandler entry;
+    entry.singleton = reinterpret_cast<PressureHandler::Singleton>(
+        dlsym(RTLD_DEFAULT, "_ZN3WTF21MemoryPressureHandler9singletonEv"));
+    entry.policy = reinterpret_cast<PressureHandler::CurrentPolicy>(
+        dlsym(RTLD_DEFAULT, "_ZN3WTF21MemoryPressureHandler24currentMemoryUsagePolicyEv"));
+    entry.release = reinterpret_cast<PressureHandler::Release>(
+        dlsym(RTLD_DEFAULT,
+              "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE"));
+    return entry;
+  }();
+  return found;
+}
+
+void check_memory_now() {
+  const PressureHandler& entry = pressure_handler();
+  if (!entry.singleton || !entry.policy || !entry.release) return;
+  void* handler = entry.singleton();
+  const PressureHandler::Policy policy = entry.policy(handler);
+  if (policy == PressureHandler::UNRESTRICTED) return;
+  entry.release(handler, policy == PressureHandler::STRICT, true);
+}
+
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (std::string_view(webkit_user_message_get_name(message)) != pelune::COLLECT_MESSAGE)
-    return FALSE;
+  const std::string_view name = webkit_user_message_get_name(message);
+  if (name == pelune::RELEASE_MESSAGE) {
+    check_memory_now();
+    return TRUE;
+  }
+  if (name != pelune::COLLECT_MESSAGE) return FALSE;
   // The engine's C calls take a global context, which WebKit reaches only through these.
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   WebKitFrame* frame = webkit_web_page_get_main_frame(page);
