@@ -294,7 +294,7 @@ RELEASED_WITHIN_S = RELEASE_AFTER_S + 10
 
 def scenario_hidden_releases_code(desk, app):
     """A panel left hidden gives back what the engine's memory check sheds, well before the check's
-    own two-minute poll: here compiled code past the engine's limit, which no collection frees
+    own five-minute poll: here compiled code past the engine's limit, which no collection frees
     while its functions live."""
     web, before, grown = grown_by(app, CODE)
     expect(grown >= 40, f"the page's code took only {grown:.1f} MB")

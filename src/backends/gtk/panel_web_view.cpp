@@ -23,11 +23,12 @@ constexpr char HANDLER_NAME[] = "pelune";
 // The script heap is collected when the panel hides (web_process_extension.cpp); the engine's
 // caches, and the network process, are left to its own pressure handling, which past these
 // shares of the limit sheds them and gives freed memory back. Each check reads the process's
-// whole memory map, so it runs every two minutes: every 30 s it cost more than the poll itself.
+// whole memory map, and each release past the strict share costs the next practice its compiled
+// code; with the check made 30 s after every hide, the poll only has to catch a visible page.
 constexpr guint PRESSURE_LIMIT_MB = 64;
 constexpr double PRESSURE_CONSERVATIVE = 0.4;
 constexpr double PRESSURE_STRICT = 0.6;
-constexpr double PRESSURE_POLL_S = 120;
+constexpr double PRESSURE_POLL_S = 300;
 // A panel hidden this long is not being toggled: the web process makes the check at once rather
 // than at its next poll, so past the strict share the page's compiled code goes within a minute
 // of the hide. A panel shown again sooner keeps it for its next practice.
