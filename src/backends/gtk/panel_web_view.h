@@ -63,7 +63,7 @@ class PanelWebView final : public WebView {
   int loop_ticks_ = 0;
   bool loaded_before_ = false;  // a page has started loading in this view
   FrameWatch frame_watch_;
-  guint release_timer_ = 0;  // from the hide to the release of the page's compiled code
+  guint release_timer_ = 0;  // from the hide to the engine's memory check made at once
   guint freeze_signal_ = 0;  // test builds: SIGUSR2 takes the frames from the watch's world
 };
 
